@@ -1,0 +1,74 @@
+#include "console/keys.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "console/screen.h"
+#include "platform/machine.h"
+
+namespace razadaruz {
+
+namespace {
+
+constexpr int beep_ms = 500;
+
+}  // namespace
+
+KeyPress read_key_press() {
+  KeyPress key{};
+  key.code = machine_read_key_byte();
+  if (key.code == 0) key.scan = machine_read_key_byte();
+  return key;
+}
+
+uint8_t read_key() {
+  const KeyPress key = read_key_press();
+  if (key.code >= 'a' && key.code <= 'z') return static_cast<uint8_t>(key.code - 'a' + 'A');
+  if (key.code == 0) return (key.scan == scan_f1 || key.scan == scan_f7) ? '0' : 0;
+  return key.code;
+}
+
+uint8_t read_choice(const char* default_text, const char* accepted) {
+  // The default, then as many backspaces, so the cursor rests on its first character.
+  char shown[16];
+  size_t length = 0;
+  for (const char* c = default_text; *c != '\0' && length < sizeof shown / 2 - 1; ++c) {
+    shown[length++] = *c;
+  }
+  for (size_t i = 0, count = length; i < count; ++i)
+    shown[length++] = '\b';
+  shown[length] = '\0';
+  for (;;) {
+    put_text_in_row(shown);
+    const uint8_t key = read_key();
+    if (key != 0 && std::strchr(accepted, key) != nullptr) return key;
+  }
+}
+
+bool ask_yes_no() {
+  const uint8_t key = read_choice("Yes", "YN\r 0");
+  return key == 'Y' || key == key_enter || key == ' ';
+}
+
+void beep() {
+  machine_beep_ms(beep_ms);
+}
+
+void pause_ms(int ms) {
+  machine_pause_ms(ms);
+}
+
+void show_status(const char* format, ...) {
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  move_cursor(1, status_row);
+  clear_to_end_of_row();
+  set_attribute(highlight_attribute);
+  put_text_in_row(text);
+}
+
+}  // namespace razadaruz

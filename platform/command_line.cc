@@ -1,0 +1,108 @@
+#include "platform/command_line.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace razadaruz {
+
+namespace {
+
+constexpr const char drive_option[] = "--drive";
+
+// Applies one "LETTER=DIR" (or "LETTER:=DIR") argument of --drive.
+bool apply_drive(CommandLine& command_line, const std::string& value, const char* home) {
+  const size_t equals = value.find('=');
+  if (equals == std::string::npos || equals == 0 || equals > 2) return false;
+  const char letter = value[0];
+  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
+  if (equals == 2 && value[1] != ':') return false;
+  std::string folder = value.substr(equals + 1);
+  if (folder.empty()) return false;
+  if (home != nullptr && *home != '\0' && (folder == "~" || folder.rfind("~/", 0) == 0)) {
+    folder = std::string(home) + folder.substr(1);
+  }
+  const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
+  command_line.drive_folders[index] = folder;
+  command_line.any_drive = true;
+  return true;
+}
+
+CommandLine usage_error(std::string error) {
+  CommandLine command_line{};
+  command_line.action = CommandAction::usage_error;
+  command_line.error = std::move(error);
+  return command_line;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv, const char* home) {
+  CommandLine command_line{};
+  command_line.action = CommandAction::run;
+  for (int i = 0; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      if (argc != 1) return usage_error("--help takes no other options");
+      command_line.action = CommandAction::help;
+    } else if (argument == "--version") {
+      if (argc != 1) return usage_error("--version takes no other options");
+      command_line.action = CommandAction::version;
+    } else if (argument == drive_option || argument.rfind("--drive=", 0) == 0) {
+      std::string value;
+      if (argument == drive_option) {
+        if (i + 1 >= argc) return usage_error("--drive needs LETTER=DIR");
+        value = argv[++i];
+      } else {
+        value = argument.substr(std::strlen("--drive="));
+      }
+      if (!apply_drive(command_line, value, home)) {
+        return usage_error("bad drive '" + value + "': expected LETTER=DIR with a letter A to Z");
+      }
+    } else {
+      return usage_error("unknown argument '" + argument + "'");
+    }
+  }
+  return command_line;
+}
+
+void check_drive_folders(CommandLine& command_line) {
+  for (int i = 0; i < 26; ++i) {
+    const std::string& folder = command_line.drive_folders[i];
+    if (folder.empty()) continue;
+    struct stat status {};
+    if (stat(folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+      command_line.action = CommandAction::usage_error;
+      command_line.error = "drive " + std::string(1, static_cast<char>('A' + i)) + ": '" + folder +
+                           "' is not a folder";
+      return;
+    }
+  }
+}
+
+const char* usage_line() {
+  return "usage: razadaruz [--drive LETTER=DIR]... | --help | --version\n";
+}
+
+const char* help_text() {
+  return "usage: razadaruz [--drive LETTER=DIR]...\n"
+         "       razadaruz --help | --version\n"
+         "\n"
+         "Installs the GSS CGI graphics drivers for a colour output device on DOS drives\n"
+         "that are folders of this machine, as a DOS emulator maps them.\n"
+         "\n"
+         "  --drive LETTER=DIR  make the folder DIR the DOS drive LETTER: (A to Z, either case,\n"
+         "                      optionally followed by a colon); may repeat, the last one for\n"
+         "                      a letter wins; a missing folder is a drive with no disk in it\n"
+         "  --help              print this text\n"
+         "  --version           print the version\n"
+         "\n"
+         "Without --drive, drive X: is the folder dos/x of the working directory (dos/c is\n"
+         "created when missing). The settings are kept in razadaruz.set in the working\n"
+         "directory.\n"
+         "\n"
+         "Exit status: 0 after a normal end, 1 when the settings could not be saved, 2 for a\n"
+         "bad option, 128 plus the signal's number after Ctrl+C, SIGTERM or SIGHUP.\n";
+}
+
+}  // namespace razadaruz

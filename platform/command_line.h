@@ -1,0 +1,38 @@
+// The command line of the host program: it only sets up the machine the installer runs on.
+#pragma once
+
+#include <string>
+
+namespace razadaruz {
+
+// What the command line asks for.
+enum class CommandAction {
+  run,          // run the installer
+  help,         // print the help text
+  version,      // print the version
+  usage_error,  // a bad option: print `error` and the usage line, exit with status 2
+};
+
+// The parsed command line. `drive_folders[i]` is the host folder given for drive 'A' + i with
+// --drive, empty when that drive was not given; `any_drive` is true when at least one was.
+struct CommandLine {
+  CommandAction action;
+  std::string drive_folders[26];
+  bool any_drive;
+  std::string error;
+};
+
+// Parses the arguments after the program name. `home` (the user's home folder, may be null)
+// expands a leading "~/" of a drive's folder.
+CommandLine parse_command_line(int argc, const char* const* argv, const char* home);
+
+// Turns the command line into a usage error when a drive's folder exists but is not a folder.
+void check_drive_folders(CommandLine& command_line);
+
+// The one-line usage text, ended by a line feed.
+const char* usage_line();
+
+// The help text printed by --help.
+const char* help_text();
+
+}  // namespace razadaruz

@@ -1,0 +1,76 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace razadaruz {
+namespace {
+
+CommandLine parse(std::vector<const char*> arguments) {
+  return parse_command_line(static_cast<int>(arguments.size()), arguments.data(), "/home/u");
+}
+
+TEST(CommandLine, ActionsAndErrors) {
+  const struct {
+    std::vector<const char*> arguments;
+    CommandAction action;
+  } cases[] = {
+      {{}, CommandAction::run},
+      {{"--help"}, CommandAction::help},
+      {{"-h"}, CommandAction::help},
+      {{"--version"}, CommandAction::version},
+      {{"--drive", "C=/tmp/c"}, CommandAction::run},
+      {{"--drive=c:=/tmp/c", "--drive", "a=/tmp/a"}, CommandAction::run},
+      {{"--bogus"}, CommandAction::usage_error},
+      {{"extra"}, CommandAction::usage_error},
+      {{"--drive"}, CommandAction::usage_error},
+      {{"--drive", "C"}, CommandAction::usage_error},
+      {{"--drive", "C="}, CommandAction::usage_error},
+      {{"--drive", "1=/tmp"}, CommandAction::usage_error},
+      {{"--drive", "CD=/tmp"}, CommandAction::usage_error},
+      {{"--drive", "C;=/tmp"}, CommandAction::usage_error},
+      {{"--help", "--version"}, CommandAction::usage_error},
+  };
+  for (const auto& c : cases) {
+    const CommandLine command_line = parse(c.arguments);
+    EXPECT_EQ(command_line.action, c.action) << (c.arguments.empty() ? "" : c.arguments[0]);
+    EXPECT_EQ(command_line.action == CommandAction::usage_error, !command_line.error.empty());
+  }
+}
+
+TEST(CommandLine, DrivesTakeEitherCaseAndTheLastOneWins) {
+  const CommandLine command_line =
+      parse({"--drive", "c=/one", "--drive", "C:=~/two", "--drive=z=~", "--drive", "b=x~/y"});
+  ASSERT_EQ(command_line.action, CommandAction::run);
+  EXPECT_TRUE(command_line.any_drive);
+  EXPECT_EQ(command_line.drive_folders['C' - 'A'], "/home/u/two");
+  EXPECT_EQ(command_line.drive_folders['Z' - 'A'], "/home/u");
+  EXPECT_EQ(command_line.drive_folders['B' - 'A'], "x~/y");
+  EXPECT_EQ(command_line.drive_folders['A' - 'A'], "");
+  EXPECT_FALSE(parse({}).any_drive);
+}
+
+TEST(CommandLine, AFolderThatIsAFileIsAUsageError) {
+  char file_name[] = "/tmp/razadaruz_cl_XXXXXX";
+  const int fd = mkstemp(file_name);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string as_file = std::string("C=") + file_name;
+  CommandLine command_line = parse({"--drive", as_file.c_str(), "--drive", "D=/no/such/dir"});
+  check_drive_folders(command_line);
+  EXPECT_EQ(command_line.action, CommandAction::usage_error);
+  EXPECT_NE(command_line.error.find("not a folder"), std::string::npos);
+  std::remove(file_name);
+
+  command_line = parse({"--drive", "D=/no/such/dir", "--drive", "E=/tmp"});
+  check_drive_folders(command_line);
+  EXPECT_EQ(command_line.action, CommandAction::run);  // a missing folder is an empty drive
+}
+
+}  // namespace
+}  // namespace razadaruz

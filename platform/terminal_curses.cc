@@ -1,0 +1,246 @@
+// The text screen, keyboard and speaker on a real terminal, through ncursesw.
+//
+// The terminal shows the text screen at its top-left corner whenever the installer waits;
+// ncurses compares it with what the terminal already shows and sends only the cells that
+// changed. Keys are read as the bytes the terminal sends (no keypad mode is asked for) and
+// decoded by key_decoder.h, so every variant of a key is understood whatever TERM says.
+#define NCURSES_WIDECHAR 1
+
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/machine.h"
+#include "platform/pc_colors.h"
+#include "platform/terminal.h"
+#include "platform/video.h"
+
+namespace razadaruz {
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive after its ESC.
+constexpr int escape_wait_ms = 25;
+// The longest stretch a wait sleeps before it looks for a caught signal.
+constexpr int signal_check_ms = 100;
+
+SCREEN* terminal_screen = nullptr;
+
+// The signal that is to end the run, 0 while none has come.
+volatile sig_atomic_t caught_signal = 0;
+
+// Bytes the terminal has sent that are not yet decoded into keys.
+std::vector<uint8_t> pending_bytes;
+// The scan code of an extended key whose 0 has been given and whose scan code has not.
+int pending_scan = -1;
+
+// The colour pair of each attribute, 0 while none has been made for it.
+short pair_of_attribute[256];
+short next_pair = 1;
+
+void on_ending_signal(int signal_number) {
+  caught_signal = signal_number;
+}
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_ending_signal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a blocking read of the terminal returns, so the run can end at once.
+  action.sa_flags = 0;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Box characters need a UTF-8 locale; only C, C.UTF-8 and POSIX may exist.
+void choose_locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
+  }
+}
+
+bool terminal_too_small() {
+  return LINES < screen_rows || COLS < screen_columns;
+}
+
+// The ncurses attributes and colour pair that show a PC attribute.
+void curses_look(uint8_t attribute, attr_t* attributes, short* pair) {
+  *attributes = A_NORMAL;
+  *pair = 0;
+  if (!has_colors()) {
+    if (attribute & 0x08) *attributes = A_BOLD;
+    return;
+  }
+  const TerminalColors colors = terminal_colors(attribute, COLORS);
+  if (colors.bold) *attributes = A_BOLD;
+  if (pair_of_attribute[attribute] == 0 && next_pair < COLOR_PAIRS) {
+    init_pair(next_pair, colors.foreground, colors.background);
+    pair_of_attribute[attribute] = next_pair++;
+  }
+  *pair = pair_of_attribute[attribute];
+}
+
+// Shows the text screen, or a request to enlarge a terminal too small for it.
+void present() {
+  if (terminal_screen == nullptr) return;
+  if (terminal_too_small()) {
+    werase(stdscr);
+    mvwaddnstr(stdscr, 0, 0, "Please enlarge the terminal to 80x25 to go on.", COLS);
+    wrefresh(stdscr);
+    return;
+  }
+  const VideoMemory& video = video_memory();
+  for (int row = 0; row < screen_rows; ++row) {
+    for (int column = 0; column < screen_columns; ++column) {
+      const VideoCell& cell = video.cells[row][column];
+      const wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.character)), L'\0'};
+      attr_t attributes = A_NORMAL;
+      short pair = 0;
+      curses_look(cell.attribute, &attributes, &pair);
+      cchar_t shown;
+      setcchar(&shown, text, attributes, pair, nullptr);
+      // The bottom-right cell reports an error, yet shows.
+      mvwadd_wch(stdscr, row, column, &shown);
+    }
+  }
+  wmove(stdscr, video.cursor_row - 1, video.cursor_column - 1);
+  wrefresh(stdscr);
+}
+
+[[noreturn]] void end_on_signal() {
+  const int signal_number = caught_signal;
+  terminal_close();
+  std::exit(128 + signal_number);
+}
+
+// Waits up to `timeout_ms` (-1: without end) for the terminal; takes the byte it sends into
+// pending_bytes and gives true, or gives false when the time ran out. A resize redraws the
+// screen; a caught Ctrl+C, SIGTERM or SIGHUP ends the run.
+bool wait_for_input(int timeout_ms) {
+  for (;;) {
+    if (caught_signal != 0) end_on_signal();
+    const int slice =
+        (timeout_ms < 0 || timeout_ms > signal_check_ms) ? signal_check_ms : timeout_ms;
+    wtimeout(stdscr, slice);
+    const int ch = wgetch(stdscr);
+    if (caught_signal != 0) end_on_signal();
+    if (ch == KEY_RESIZE) {
+      clearok(curscr, TRUE);
+      present();
+      continue;
+    }
+    if (ch != ERR && ch >= 0 && ch <= 0xFF) {
+      pending_bytes.push_back(static_cast<uint8_t>(ch));
+      return true;
+    }
+    if (ch == ERR && timeout_ms >= 0) {
+      timeout_ms -= slice;
+      if (timeout_ms <= 0) return false;
+    }
+  }
+}
+
+// Decodes the next key from the terminal, waiting for it as long as it takes.
+DosKey next_key() {
+  for (;;) {
+    if (pending_bytes.empty() || terminal_too_small()) {
+      wait_for_input(-1);
+      continue;
+    }
+    DecodeResult result =
+        decode_terminal_key(pending_bytes.data(), pending_bytes.size(), /*more_may_follow=*/true);
+    if (result.status == DecodeStatus::need_more && !wait_for_input(escape_wait_ms)) {
+      result = decode_terminal_key(pending_bytes.data(), pending_bytes.size(), false);
+    }
+    if (result.status == DecodeStatus::need_more) continue;
+    pending_bytes.erase(pending_bytes.begin(),
+                        pending_bytes.begin() + static_cast<std::ptrdiff_t>(result.consumed));
+    if (result.status == DecodeStatus::key) return result.key;
+  }
+}
+
+long long now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool terminal_open(char* error, size_t error_size) {
+  install_signal_handlers();
+  choose_locale();
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::snprintf(error, error_size, "standard input and output must be a terminal");
+    return false;
+  }
+  terminal_screen = newterm(nullptr, stdout, stdin);
+  if (terminal_screen == nullptr) {
+    const char* term = std::getenv("TERM");
+    std::snprintf(error, error_size, "cannot use the terminal type '%s'",
+                  term != nullptr ? term : "");
+    return false;
+  }
+  set_term(terminal_screen);
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  if (has_colors()) start_color();
+  curs_set(1);
+  return true;
+}
+
+void terminal_close() {
+  if (terminal_screen == nullptr) return;
+  present();
+  endwin();
+  delscreen(terminal_screen);
+  terminal_screen = nullptr;
+}
+
+uint8_t machine_read_key_byte() {
+  if (pending_scan >= 0) {
+    const uint8_t scan = static_cast<uint8_t>(pending_scan);
+    pending_scan = -1;
+    return scan;
+  }
+  present();
+  const DosKey key = next_key();
+  if (key.code == 0) pending_scan = key.scan;
+  return key.code;
+}
+
+void machine_pause_ms(int ms) {
+  present();
+  const long long deadline = now_ms() + ms;
+  for (long long left = ms; left > 0; left = deadline - now_ms()) {
+    wait_for_input(static_cast<int>(left));
+  }
+}
+
+void machine_beep_ms(int ms) {
+  present();
+  ::beep();
+  machine_pause_ms(ms);
+}
+
+uint8_t machine_start_attribute() {
+  return 0x07;
+}
+
+}  // namespace razadaruz

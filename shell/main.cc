@@ -1,0 +1,35 @@
+// The host program: sets up the machine from the command line, takes over the terminal and
+// runs the installer on it.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/command_line.h"
+#include "platform/terminal.h"
+#include "shell/run_flow.h"
+
+int main(int argc, char** argv) {
+  using namespace razadaruz;
+  CommandLine command_line = parse_command_line(argc - 1, argv + 1, std::getenv("HOME"));
+  if (command_line.action == CommandAction::run) check_drive_folders(command_line);
+  switch (command_line.action) {
+    case CommandAction::help:
+      std::fputs(help_text(), stdout);
+      return 0;
+    case CommandAction::version:
+      std::printf("razadaruz %s\n", RAZADARUZ_VERSION);
+      return 0;
+    case CommandAction::usage_error:
+      std::fprintf(stderr, "razadaruz: %s\n%s", command_line.error.c_str(), usage_line());
+      return 2;
+    case CommandAction::run:
+      break;
+  }
+  char error[256];
+  if (!terminal_open(error, sizeof error)) {
+    std::fprintf(stderr, "razadaruz: %s\n", error);
+    return 1;
+  }
+  const int status = run_installation();
+  terminal_close();
+  return status;
+}
