@@ -1,0 +1,91 @@
+"""The opening screens and the terminal's handling, on the real program in tmux."""
+
+import os
+import signal
+import sys
+import unittest
+
+from tmux_terminal import TmuxTerminal
+
+PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
+
+BANNER_ROWS = range(4, 12)
+WARNING_ROWS = range(6, 19)
+PROMPT = "Continue installation? (Y/N) Yes"
+
+
+def start(term=None, **kwargs):
+    return TmuxTerminal(os.path.abspath(PROGRAM), term=term, **kwargs)
+
+
+class OpeningScreens(unittest.TestCase):
+    def check_frame(self, terminal, rows, left, right, title, title_row):
+        cells = terminal.cells()
+        for row in rows:
+            line = cells[row - 1]
+            self.assertEqual(len([c for c in line if c.char != " "]) > 0, True)
+            for column in (left, right):
+                cell = line[column - 1]
+                self.assertIn(cell.char, "╔╗╚╝║╠╣", "row %d column %d" % (row, column))
+                self.assertEqual(cell.pc_attribute(), 0x17, "row %d column %d" % (row, column))
+            self.assertEqual("".join(c.char for c in line).rstrip(), "".join(
+                c.char for c in line[:right]).rstrip(), "nothing right of the frame")
+        start = "".join(c.char for c in cells[title_row - 1]).index(title)
+        for cell in cells[title_row - 1][start:start + len(title)]:
+            self.assertEqual(cell.pc_attribute(), 0x1F)
+
+    def test_banner_then_warning_then_no_hands_the_terminal_back(self):
+        for term in (None, "xterm-256color", "screen"):
+            with self.subTest(term=term), start(term) as terminal:
+                terminal.wait_for_text("Ledgerquill", row=6)
+                self.assertEqual(terminal.info("alternate_on"), "1")
+                self.check_frame(terminal, BANNER_ROWS, 26, 52, "Ledgerquill", 6)
+                terminal.wait_for_text(PROMPT, row=25)
+                self.check_frame(terminal, WARNING_ROWS, 18, 64, "*** WARNING ***", 8)
+                self.assertEqual(terminal.cursor(), (30, 25))
+                terminal.send("n")
+                self.assertEqual(terminal.exit_status(), 0)
+                self.assertEqual(terminal.info("alternate_on"), "0")
+                self.assertFalse(os.path.exists(os.path.join(terminal.cwd, "razadaruz.set")))
+
+    def test_function_keys_arrive_as_dos_keys(self):
+        # Other function and cursor keys answer nothing; F7 and F1 answer no.
+        for term in (None, "xterm-256color", "screen", "linux"):
+            for no in ("F1", "F7"):
+                with self.subTest(term=term, key=no), start(term) as terminal:
+                    terminal.wait_for_text(PROMPT, row=25)
+                    terminal.send("F2", "Up", "Home", "End", "IC", "DC", "C-End", "Escape", "Tab")
+                    terminal.wait_for_text(PROMPT, row=25)
+                    self.assertEqual(terminal.cursor(), (30, 25))
+                    self.assertFalse(os.path.exists(terminal.status_file))
+                    terminal.send(no)
+                    self.assertEqual(terminal.exit_status(), 0)
+
+    def test_signals_end_the_run_with_128_plus_their_number(self):
+        for how, status in (("C-c", 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+            with self.subTest(signal=how), start() as terminal:
+                terminal.wait_for_text(PROMPT, row=25)
+                if how == "C-c":
+                    terminal.send("C-c")
+                else:
+                    terminal.kill(how)
+                self.assertEqual(terminal.exit_status(), status)
+                self.assertEqual(terminal.info("alternate_on"), "0")
+
+    def test_a_small_terminal_asks_to_be_enlarged_and_the_screen_comes_back(self):
+        with start() as terminal:
+            terminal.wait_for_text(PROMPT, row=25)
+            terminal.resize(70, 20)
+            terminal.wait_for_text("enlarge the terminal to 80x25")
+            terminal.resize(80, 25)
+            rows = terminal.wait_for_text(PROMPT, row=25)
+            self.assertIn("*** WARNING ***", rows[7])
+            self.check_frame(terminal, WARNING_ROWS, 18, 64, "*** WARNING ***", 8)
+            terminal.send("Enter")
+            self.assertEqual(terminal.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1:
+        PROGRAM = sys.argv.pop(1)
+    unittest.main()
