@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "razadaruz: %s\n", error);
     return 1;
   }
-  const int status = run_installation();
+  const RunOutcome outcome = run_installation();
   terminal_close();
-  return status;
+  if (!outcome.error.empty()) std::fprintf(stderr, "razadaruz: %s\n", outcome.error.c_str());
+  return outcome.exit_status;
 }

@@ -1,8 +1,12 @@
 #include "shell/run_flow.h"
 
+#include <cstdio>
+
 #include "console/console.h"
 #include "platform/machine.h"
 #include "shell/critical_error.h"
+#include "shell/install_settings.h"
+#include "shell/main_menu.h"
 #include "shell/notice_screens.h"
 
 namespace razadaruz {
@@ -14,18 +18,24 @@ constexpr int banner_ms = 2000;
 
 }  // namespace
 
-int run_installation() {
+RunOutcome run_installation() {
+  RunOutcome outcome{0, ""};
   install_critical_error_handler(on_critical_error);
   const uint8_t start_attribute = machine_start_attribute();
   set_attribute(normal_attribute);
   clear_screen();
   show_title_banner();
   pause_ms(banner_ms);
-  // Until the main menu is there, going on ends the run as stopping does.
-  (void)ask_continue_installation();
+  if (ask_continue_installation()) {
+    std::snprintf(settings.base_driver_file, sizeof settings.base_driver_file, "GSSCGI.SYS");
+    run_main_menu();
+    // The user's choices would be lost without a word: say so once the terminal is back.
+    std::string error;
+    if (!save_settings(&error)) outcome = RunOutcome{1, "the settings were not saved: " + error};
+  }
   set_attribute(start_attribute);
   clear_screen();
-  return 0;
+  return outcome;
 }
 
 }  // namespace razadaruz

@@ -4,10 +4,23 @@
 
 #include "console/screen.h"
 #include "shell/critical_error.h"
+#include "shell/install_settings.h"
 #include "tests/scripted_machine.h"
+#include "tests/temporary_folder.h"
 
 namespace razadaruz {
 namespace {
+
+class RunFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = enter_temporary_folder();
+    settings = InstallSettings{};
+    install_critical_error_handler(nullptr);
+  }
+  void TearDown() override { leave_temporary_folder(folder); }
+  TemporaryFolder folder;
+};
 
 // Every cell of the screen is blank in `attribute`.
 void expect_cleared_in(uint8_t attribute) {
@@ -19,12 +32,11 @@ void expect_cleared_in(uint8_t attribute) {
   }
 }
 
-TEST(RunFlow, DecliningShowsTheBannerThenTheWarningAndEndsClearedInTheStartAttribute) {
+TEST_F(RunFlowTest, DecliningShowsTheBannerThenTheWarningAndTouchesNoFile) {
   for (const std::string& no : {std::string("N"), keys::f1, keys::f7, std::string("0")}) {
     reset_scripted_machine(0x07);
-    install_critical_error_handler(nullptr);
     script_keys(keys::escape + no);
-    EXPECT_EQ(run_installation(), 0);
+    EXPECT_EQ(run_installation().exit_status, 0);
     EXPECT_EQ(scripted_keys_left(), 0u);
     ASSERT_EQ(scripted_waits().size(), 2u);
     EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::pause);
@@ -33,18 +45,48 @@ TEST(RunFlow, DecliningShowsTheBannerThenTheWarningAndEndsClearedInTheStartAttri
     EXPECT_EQ(scripted_waits()[1].status_line, "Continue installation? (Y/N) Yes");
     expect_cleared_in(0x07);
     EXPECT_EQ(current_attribute(), 0x07);
+    EXPECT_EQ(host_file_for_test(settings_file_name), "<missing>");
   }
 }
 
-TEST(RunFlow, InstallsTheCriticalErrorHandlerFirst) {
-  reset_scripted_machine(0x30);
-  install_critical_error_handler(nullptr);
+TEST_F(RunFlowTest, GoingOnRunsTheMenuAndSavesTheSettingsAtEveryExit) {
+  for (const std::string& yes : {std::string("Y"), keys::enter, std::string(" ")}) {
+    reset_scripted_machine(0x30);  // black on cyan at the start
+    std::remove(settings_file_name);
+    script_keys(yes + "2E" + "8Y");
+    const RunOutcome outcome = run_installation();
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(scripted_keys_left(), 0u);
+    EXPECT_STREQ(settings.base_driver_file, "GSSCGI.SYS");
+    const std::string saved = host_file_for_test(settings_file_name);
+    EXPECT_NE(saved.find("\r\nE\r\n"), std::string::npos) << "boot drive E saved";
+    expect_cleared_in(0x30);
+  }
+  // A completed installation leaves at once, and saves as well.
+  reset_scripted_machine();
+  std::remove(settings_file_name);
+  script_keys("Y7Y8");
+  EXPECT_EQ(run_installation().exit_status, 0);
+  EXPECT_NE(host_file_for_test(settings_file_name), "<missing>");
+}
+
+TEST_F(RunFlowTest, SettingsThatCannotBeSavedEndWithStatus1AndAReason) {
+  write_host_file_for_test(std::string(settings_file_name) + "/blocker", "");
+  reset_scripted_machine();
+  script_keys("Y8Y");
+  const RunOutcome outcome = run_installation();
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_NE(outcome.error.find("settings"), std::string::npos);
+  expect_cleared_in(0x07);
+}
+
+TEST_F(RunFlowTest, InstallsTheCriticalErrorHandlerFirst) {
+  reset_scripted_machine();
   script_keys("N");
   run_installation();
   critical_error_code = -1;
   EXPECT_EQ(raise_critical_error(critical_error_drive_not_ready, 0), CriticalErrorAction::ignore);
   EXPECT_EQ(critical_error_code, 2);
-  expect_cleared_in(0x30);
 }
 
 }  // namespace

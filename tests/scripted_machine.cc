@@ -19,6 +19,8 @@ namespace {
 std::string script;
 size_t script_position = 0;
 std::vector<ScriptedWait> waits;
+std::vector<size_t> snapshot_positions;
+std::vector<std::string> snapshots;
 uint8_t scripted_start_attribute = 0x07;
 
 void record_wait(ScriptedWait::Kind kind, int ms) {
@@ -61,6 +63,9 @@ uint8_t machine_read_key_byte() {
                  screen_picture().c_str());
     std::abort();
   }
+  for (size_t position : snapshot_positions) {
+    if (position == script_position) snapshots.push_back(screen_picture());
+  }
   return static_cast<uint8_t>(script[script_position++]);
 }
 
@@ -82,6 +87,8 @@ void reset_scripted_machine(uint8_t start_attribute) {
   script.clear();
   script_position = 0;
   waits.clear();
+  snapshot_positions.clear();
+  snapshots.clear();
   scripted_start_attribute = start_attribute;
   set_attribute(start_attribute);
   clear_screen();
@@ -90,6 +97,14 @@ void reset_scripted_machine(uint8_t start_attribute) {
 
 void script_keys(const std::string& keys) {
   script += keys;
+}
+
+void snapshot_at_next_key() {
+  snapshot_positions.push_back(script.size());
+}
+
+const std::vector<std::string>& scripted_snapshots() {
+  return snapshots;
 }
 
 size_t scripted_keys_left() {
@@ -139,8 +154,11 @@ std::string screen_picture() {
 }
 
 void expect_screen_matches(const std::string& path) {
+  expect_picture_matches(screen_picture(), path);
+}
+
+void expect_picture_matches(const std::string& picture, const std::string& path) {
   const std::string full_path = std::string(RAZADARUZ_SOURCE_DIR) + "/" + path;
-  const std::string picture = screen_picture();
   const char* update = std::getenv("RAZADARUZ_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     std::ofstream(full_path, std::ios::binary) << picture;

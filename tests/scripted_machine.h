@@ -43,6 +43,13 @@ void reset_scripted_machine(uint8_t start_attribute = 0x07);
 // Appends key presses to the script.
 void script_keys(const std::string& keys);
 
+// Takes a picture of the screen (screen_picture) when the installer asks for the key that is
+// scripted next, before it is read.
+void snapshot_at_next_key();
+
+// The pictures taken, in order.
+const std::vector<std::string>& scripted_snapshots();
+
 // How many key bytes of the script are still unread.
 size_t scripted_keys_left();
 
@@ -63,8 +70,10 @@ uint8_t screen_attribute(int column, int row);
 // cursor's place.
 std::string screen_picture();
 
-// Compares the screen with the golden picture in `path` (relative to the source tree). With
-// RAZADARUZ_UPDATE_GOLDEN=1 in the environment the file is written instead.
+// Compares the screen, or a picture taken of it, with the golden picture in `path` (relative
+// to the source tree). With RAZADARUZ_UPDATE_GOLDEN=1 in the environment the file is written
+// instead.
 void expect_screen_matches(const std::string& path);
+void expect_picture_matches(const std::string& picture, const std::string& path);
 
 }  // namespace razadaruz

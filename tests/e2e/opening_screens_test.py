@@ -82,7 +82,12 @@ class OpeningScreens(unittest.TestCase):
             self.assertIn("*** WARNING ***", rows[7])
             self.check_frame(terminal, WARNING_ROWS, 18, 64, "*** WARNING ***", 8)
             terminal.send("Enter")
+            terminal.wait_for_text("Selection: 0", row=25)
+            terminal.send("8")
+            terminal.wait_for_text("Exit without completing the installation? (Y/N) Yes", row=25)
+            terminal.send("y")
             self.assertEqual(terminal.exit_status(), 0)
+            self.assertTrue(os.path.exists(os.path.join(terminal.cwd, "razadaruz.set")))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,210 @@
+#include "shell/install_settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host_files.h"
+
+namespace razadaruz {
+
+InstallSettings settings;
+
+namespace {
+
+// How a field is kept in the settings file.
+enum class FieldKind {
+  text,       // a word
+  integer,    // an optionally signed decimal number
+  character,  // one character (a flag is its byte, 00h or 01h)
+};
+
+// One line of the settings file: where its field is and what it holds by default.
+struct SettingsField {
+  FieldKind kind;
+  char* text;       // FieldKind::text: the buffer
+  size_t capacity;  // its characters without the terminator
+  int16_t* number;  // FieldKind::integer
+  char* character;  // FieldKind::character
+  const char* default_text;
+  int16_t default_number;
+  char default_character;
+};
+
+constexpr int field_count = 17;
+
+SettingsField text_field(char* buffer, size_t size, const char* default_text) {
+  return SettingsField{FieldKind::text, buffer, size - 1, nullptr, nullptr, default_text, 0, 0};
+}
+
+SettingsField integer_field(int16_t* number, int16_t default_number) {
+  return SettingsField{FieldKind::integer, nullptr, 0, number, nullptr, nullptr, default_number, 0};
+}
+
+SettingsField character_field(char* character, char default_character) {
+  return SettingsField{FieldKind::character, nullptr, 0, nullptr, character, nullptr, 0,
+                       default_character};
+}
+
+// The seventeen lines of the file, in order.
+void settings_fields(InstallSettings& s, SettingsField (&fields)[field_count]) {
+  const SettingsField all[field_count] = {
+      text_field(s.gss_dir, sizeof s.gss_dir, "C:\\LQ50\\GSS"),
+      integer_field(&s.device_id, default_device_id),
+      text_field(s.port_name, sizeof s.port_name, "LPT1"),
+      text_field(s.orientation, sizeof s.orientation, "LANDSCAPE"),
+      text_field(s.paper_size, sizeof s.paper_size, "A"),
+      integer_field(&s.pen_count, 0),
+      text_field(s.pens_text, sizeof s.pens_text, "N/A"),
+      text_field(s.form_feed, sizeof s.form_feed, "ON"),
+      text_field(s.xon_xoff, sizeof s.xon_xoff, "OFF"),
+      text_field(s.parity_name, sizeof s.parity_name, "NONE"),
+      integer_field(&s.baud_rate, 9600),
+      character_field(&s.parity_letter, 'N'),
+      integer_field(&s.data_bits, 8),
+      integer_field(&s.stop_bits, 1),
+      character_field(&s.boot_drive, 'C'),
+      character_field(reinterpret_cast<char*>(&s.port_is_file), '\0'),
+      character_field(reinterpret_cast<char*>(&s.port_is_serial), '\0'),
+  };
+  std::memcpy(fields, all, sizeof all);
+}
+
+void set_default(const SettingsField& field) {
+  switch (field.kind) {
+    case FieldKind::text:
+      std::snprintf(field.text, field.capacity + 1, "%s", field.default_text);
+      break;
+    case FieldKind::integer:
+      *field.number = field.default_number;
+      break;
+    case FieldKind::character:
+      *field.character = field.default_character;
+      break;
+  }
+}
+
+// The file's text as it reads in text mode: carriage returns left out, ended by 1Ah.
+std::string text_of(const std::string& contents) {
+  std::string text;
+  text.reserve(contents.size());
+  for (const char c : contents) {
+    if (c == '\x1A') break;
+    if (c != '\r') text += c;
+  }
+  return text;
+}
+
+bool is_separator(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+
+// The outcome of reading one field.
+enum class ReadOutcome { read, unparsable, end_of_file };
+
+// Reads one field at `position` of `text`, moving on past what it used.
+ReadOutcome read_field(const SettingsField& field, const std::string& text, size_t& position) {
+  if (field.kind == FieldKind::character) {
+    while (position < text.size() && text[position] == '\n')
+      ++position;
+    if (position >= text.size()) return ReadOutcome::end_of_file;
+    *field.character = text[position++];
+    return ReadOutcome::read;
+  }
+  while (position < text.size() && is_separator(text[position]))
+    ++position;
+  if (position >= text.size()) return ReadOutcome::end_of_file;
+  if (field.kind == FieldKind::text) {
+    // The whole word is taken; what passes the field's capacity is cut off.
+    size_t length = 0;
+    while (position < text.size() && !is_separator(text[position])) {
+      if (length < field.capacity) field.text[length++] = text[position];
+      ++position;
+    }
+    field.text[length] = '\0';
+    return ReadOutcome::read;
+  }
+  size_t digits = position;
+  const bool negative = text[digits] == '-';
+  if (text[digits] == '-' || text[digits] == '+') ++digits;
+  if (digits >= text.size() || text[digits] < '0' || text[digits] > '9') {
+    return ReadOutcome::unparsable;  // nothing used: the next field reads from here
+  }
+  long value = 0;
+  bool fits = true;
+  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    // Past the range of a 16-bit number the digits are still used up, the value is not.
+    if (value <= 32768) value = value * 10 + (text[digits] - '0');
+    if (value > 32768) fits = false;
+  }
+  position = digits;
+  if (negative) value = -value;
+  if (!fits || value < INT16_MIN || value > INT16_MAX) return ReadOutcome::unparsable;
+  *field.number = static_cast<int16_t>(value);
+  return ReadOutcome::read;
+}
+
+}  // namespace
+
+void parse_settings(const std::string& contents) {
+  SettingsField fields[field_count];
+  settings_fields(settings, fields);
+  const std::string text = text_of(contents);
+  size_t position = 0;
+  bool ended = false;
+  for (const SettingsField& field : fields) {
+    if (!ended && read_field(field, text, position) == ReadOutcome::end_of_file) ended = true;
+    if (ended) set_default(field);
+  }
+  resolve_device();
+}
+
+void load_settings() {
+  std::string contents;
+  if (read_host_file(settings_file_name, &contents)) {
+    parse_settings(contents);
+    return;
+  }
+  SettingsField fields[field_count];
+  settings_fields(settings, fields);
+  for (const SettingsField& field : fields)
+    set_default(field);
+  resolve_device();
+}
+
+std::string settings_file_contents() {
+  SettingsField fields[field_count];
+  settings_fields(settings, fields);
+  std::string contents;
+  for (const SettingsField& field : fields) {
+    switch (field.kind) {
+      case FieldKind::text:
+        contents += field.text;
+        break;
+      case FieldKind::integer:
+        contents += std::to_string(*field.number);
+        break;
+      case FieldKind::character:
+        contents += *field.character;
+        break;
+    }
+    contents += "\r\n";
+  }
+  return contents;
+}
+
+bool save_settings(std::string* error) {
+  return replace_host_file(settings_file_name, settings_file_contents(),
+                           std::string(settings_file_name) + ".tmp", error);
+}
+
+void resolve_device() {
+  const DeviceEntry* entry = find_device_entry(settings.device_id);
+  if (entry == nullptr) {
+    settings.device_id = default_device_id;
+    entry = find_device_entry(default_device_id);
+  }
+  std::snprintf(settings.device_name, sizeof settings.device_name, "%s", entry->name);
+  std::snprintf(settings.driver_name, sizeof settings.driver_name, "%s", entry->driver);
+}
+
+}  // namespace razadaruz

@@ -1,0 +1,68 @@
+// The record of every choice the installer makes, and the settings file that keeps it between
+// runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "devices/device_catalogue.h"
+
+namespace razadaruz {
+
+// Every choice of the installation. Texts are held in fixed buffers, one byte more than their
+// capacity for the terminator.
+struct InstallSettings {
+  // Stored in the settings file, in the order of its lines.
+  char gss_dir[200];       // full path of the GSS files directory, upper case
+  int16_t device_id;       // catalogue id of the output device
+  char port_name[200];     // LPT1 to LPT3, COM1 to COM4, or the full path of an output file
+  char orientation[10];    // "LANDSCAPE" or "PORTRAIT"
+  char paper_size[3];      // "A" or "A4"
+  int16_t pen_count;       // 1 to 8, or 0 for "N/A"
+  char pens_text[4];       // "1" to "8" or "N/A"
+  char form_feed[4];       // "ON", "OFF" or "N/A"
+  char xon_xoff[4];        // "ON" or "OFF"
+  char parity_name[5];     // "NONE", "EVEN" or "ODD"
+  int16_t baud_rate;       // 9600 down to 75
+  char parity_letter;      // 'N', 'E' or 'O'
+  int16_t data_bits;       // 7 or 8
+  int16_t stop_bits;       // 1 or 2
+  char boot_drive;         // 'A' to 'Z': the drive of AUTOEXEC.BAT and CONFIG.SYS
+  uint8_t port_is_file;    // 1 when port_name is an output file
+  uint8_t port_is_serial;  // 1 when port_name is a COM port
+  // Derived, never stored.
+  char device_name[device_name_capacity + 1];  // the device's name in the catalogue
+  char driver_name[driver_name_capacity + 1];  // the device's driver base name, e.g. EPSONLQC
+  char base_driver_file[13];                   // "GSSCGI.SYS", the base GSS driver
+};
+
+// The program's one record of the installation.
+extern InstallSettings settings;
+
+// The settings file, in the working directory.
+inline constexpr char settings_file_name[] = "razadaruz.set";
+
+// The device the settings name when there is no settings file, or when the file names a
+// device the catalogue does not hold.
+inline constexpr int16_t default_device_id = 105;
+
+// Fills the settings from the settings file, or with the defaults when there is none, then
+// resolves the device. A field that cannot be parsed keeps the value it held; fields after
+// the end of a file cut short take their defaults; a word longer than its field is cut.
+void load_settings();
+
+// Fills the settings from `contents`, the bytes of a settings file, as load_settings does.
+void parse_settings(const std::string& contents);
+
+// The bytes of the settings file for the current settings: 17 lines ended by CR LF.
+std::string settings_file_contents();
+
+// Writes the settings file, replacing the old one safely. Gives false with a reason in
+// `error` when it cannot be written.
+bool save_settings(std::string* error);
+
+// Sets device_name and driver_name from device_id through the catalogue; an id the catalogue
+// does not hold becomes the default device.
+void resolve_device();
+
+}  // namespace razadaruz

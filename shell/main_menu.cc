@@ -1,0 +1,105 @@
+#include "shell/main_menu.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "shell/install_settings.h"
+
+namespace razadaruz {
+
+namespace {
+
+bool completed = false;
+
+// Asks whether to complete the installation; on yes runs the three updates.
+void complete_installation() {
+  set_attribute(highlight_attribute);
+  // The question is longer than the selection prompt it is written over.
+  move_cursor(1, status_row);
+  put_text_in_row("Complete installation by modifiying CONFIG.SYS and AUTOEXEC.BAT? (Y/N) ");
+  const bool yes = ask_yes_no();
+  set_attribute(normal_attribute);
+  if (!yes) return;
+  completed = true;
+}
+
+// Gives true when the menu is to end: at once after a completed installation, otherwise when
+// the user confirms.
+bool confirm_exit() {
+  if (completed) return true;
+  set_attribute(highlight_attribute);
+  move_cursor(1, status_row);
+  put_text_in_row("Exit without completing the installation? (Y/N) ");
+  const bool yes = ask_yes_no();
+  set_attribute(normal_attribute);
+  return yes;
+}
+
+void draw_main_menu() {
+  char boot_root[8];
+  char autoexec[20];
+  char config[20];
+  std::snprintf(boot_root, sizeof boot_root, "%c:\\", settings.boot_drive);
+  std::snprintf(autoexec, sizeof autoexec, "%c:\\AUTOEXEC.BAT", settings.boot_drive);
+  std::snprintf(config, sizeof config, "%c:\\CONFIG.SYS", settings.boot_drive);
+  // The labels hold their hotkey letters, which are written again over themselves.
+  const MenuItem items[] = {
+      {"  - Select Color Device", 'D', 22, settings.device_name},
+      {"  - System Boot Drive", 'B', 16, boot_root},
+      {"  - Backup Current AUTOEXEC.BAT", 'A', 24, autoexec},
+      {"  - Backup Current CONFIG.SYS", 'C', 24, config},
+      {"  - Select GSS Files Directory", 'G', 16, settings.gss_dir},
+      {"  - Copy GSS Files To Directory", 'F', 18, nullptr},
+      {"  - Complete Installation", 'I', 18, nullptr},
+      {"  - Exit", 'E', 9, nullptr},
+  };
+  draw_menu("GSS Installation", items, 8);
+  set_attribute(normal_attribute);
+  put_text_at(55, 1, "GSS Installation Problems?");
+  put_text_at(59, 2, RAZADARUZ_SUPPORT_PHONE);
+}
+
+}  // namespace
+
+void run_main_menu() {
+  completed = false;
+  load_settings();
+  for (;;) {
+    draw_main_menu();
+    const uint8_t key = read_selection(selection_prompt, "012345678\r DBACGFIE");
+    switch (key) {
+      case '2':
+      case 'B':
+        select_boot_drive();
+        break;
+      case '7':
+      case 'I':
+        complete_installation();
+        break;
+      case '8':
+      case 'E':
+      case '0':
+      case '\r':
+      case ' ':
+        if (confirm_exit()) return;
+        break;
+      default:
+        // The commands of the other items come with their screens.
+        break;
+    }
+  }
+}
+
+void select_boot_drive() {
+  show_status("Enter CONFIG.SYS drive: ");
+  const char current[2] = {settings.boot_drive, '\0'};
+  const uint8_t key = read_choice(current, "0\r ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  if (key >= 'A' && key <= 'Z') settings.boot_drive = static_cast<char>(key);
+  set_attribute(normal_attribute);
+}
+
+bool installation_completed() {
+  return completed;
+}
+
+}  // namespace razadaruz

@@ -1,0 +1,17 @@
+// The main menu "GSS Installation": the hub of the installer, and the commands it carries
+// out itself.
+#pragma once
+
+namespace razadaruz {
+
+// Loads the settings and runs the menu, one command per selection, until the user leaves
+// through Exit.
+void run_main_menu();
+
+// Asks for the boot drive's letter; a letter becomes the new boot drive.
+void select_boot_drive();
+
+// Whether the installation was completed in this run of the menu.
+bool installation_completed();
+
+}  // namespace razadaruz

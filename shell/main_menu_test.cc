@@ -1,0 +1,116 @@
+#include "shell/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "console/screen.h"
+#include "shell/install_settings.h"
+#include "tests/scripted_machine.h"
+#include "tests/temporary_folder.h"
+
+namespace razadaruz {
+namespace {
+
+const char exit_question[] = "Exit without completing the installation? (Y/N) Yes";
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = enter_temporary_folder();
+    reset_scripted_machine();
+    settings = InstallSettings{};
+  }
+  void TearDown() override { leave_temporary_folder(folder); }
+
+  // Runs the menu on `keys`, which must take it to its end exactly.
+  void run(const std::string& keys) {
+    script_keys(keys);
+    run_main_menu();
+    EXPECT_EQ(scripted_keys_left(), 0u);
+    EXPECT_EQ(current_attribute(), normal_attribute);
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(MainMenuTest, MatchesItsPicture) {
+  snapshot_at_next_key();
+  run("8Y");
+  ASSERT_EQ(scripted_snapshots().size(), 1u);
+  expect_picture_matches(scripted_snapshots()[0], "shell/testdata/main_menu.txt");
+  EXPECT_EQ(screen_row_trimmed(25), exit_question);
+}
+
+TEST_F(MainMenuTest, EveryWayOutAsksFirst) {
+  const std::string ways_out[] = {"8", "e", "E", "0", keys::enter, " ", keys::f1, keys::f7};
+  for (const std::string& key : ways_out) {
+    reset_scripted_machine();
+    // Keys the menu does not take change nothing; N at the question redraws the menu.
+    snapshot_at_next_key();
+    script_keys("9X" + keys::escape + keys::tab + keys::up + keys::f2);
+    snapshot_at_next_key();
+    script_keys(key);
+    snapshot_at_next_key();
+    run("N" + key + keys::f1 + key + keys::enter);
+    const auto& pictures = scripted_snapshots();
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(pictures[0], pictures[1]) << "an ignored key changed the screen";
+    EXPECT_NE(pictures[2].find(exit_question), std::string::npos);
+    EXPECT_TRUE(scripted_waits().empty());
+  }
+}
+
+TEST_F(MainMenuTest, BootDriveShowsInAllThreeValues) {
+  snapshot_at_next_key();
+  run("2d" + std::string("B") + keys::enter + "8Y");
+  // The prompt offered the current letter under the cursor.
+  EXPECT_EQ(screen_row_trimmed(6).substr(39), "D:\\");
+  EXPECT_EQ(screen_row_trimmed(8).substr(39), "D:\\AUTOEXEC.BAT");
+  EXPECT_EQ(screen_row_trimmed(10).substr(39), "D:\\CONFIG.SYS");
+  EXPECT_EQ(settings.boot_drive, 'D');
+}
+
+TEST_F(MainMenuTest, BootDrivePromptKeepsTheDriveOnEnterSpaceAndZero) {
+  for (const std::string& keep : {keys::enter, std::string(" "), std::string("0"), keys::f7}) {
+    reset_scripted_machine();
+    settings = InstallSettings{};
+    script_keys("B");
+    snapshot_at_next_key();
+    run("1" + keep + "8Y");  // digits other than 0 are refused at this prompt
+    EXPECT_EQ(settings.boot_drive, 'C');
+    ASSERT_EQ(scripted_snapshots().size(), 1u);
+    EXPECT_NE(scripted_snapshots()[0].find("Enter CONFIG.SYS drive: C"), std::string::npos);
+  }
+}
+
+TEST_F(MainMenuTest, CompletingTheInstallationLetsExitLeaveAtOnce) {
+  snapshot_at_next_key();
+  script_keys("7");
+  snapshot_at_next_key();
+  run("N"
+      "I"
+      "y"
+      "8");
+  const std::string question =
+      "Complete installation by modifiying CONFIG.SYS and AUTOEXEC.BAT? (Y/N) Yes";
+  EXPECT_NE(scripted_snapshots()[1].find(question), std::string::npos);
+  EXPECT_TRUE(installation_completed());
+}
+
+TEST_F(MainMenuTest, ExitAsksAgainAfterADeclinedCompletion) {
+  run("7N"
+      "8Y");
+  EXPECT_FALSE(installation_completed());
+  run("8Y");  // a new run of the menu starts uncompleted
+  EXPECT_FALSE(installation_completed());
+}
+
+TEST_F(MainMenuTest, LoadsTheSettingsFileFirst) {
+  write_host_file_for_test(settings_file_name, "D:\\GSS\n401\nLPT2\n");
+  snapshot_at_next_key();
+  run("8Y");
+  EXPECT_EQ(screen_row_trimmed(4).substr(39), "METAFILE");
+  EXPECT_EQ(screen_row_trimmed(12).substr(39), "D:\\GSS");
+}
+
+}  // namespace
+}  // namespace razadaruz
