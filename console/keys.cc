@@ -71,4 +71,16 @@ void show_status(const char* format, ...) {
   put_text_in_row(text);
 }
 
+void write_status(const char* text) {
+  move_cursor(1, status_row);
+  clear_to_end_of_row();
+  put_text_in_row(text);
+}
+
+void alert_status(const char* text) {
+  write_status(text);
+  beep();
+  pause_ms(message_pause_ms);
+}
+
 }  // namespace razadaruz

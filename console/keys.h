@@ -57,4 +57,11 @@ void pause_ms(int ms);
 // text never scrolls the screen: what would pass column 80 is not shown.
 void show_status(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Clears the status line and writes `text` at (1,25) in the attribute in force (which a
+// message after a question or check keeps).
+void write_status(const char* text);
+
+// write_status, then the beep and the pause that follow an error message.
+void alert_status(const char* text);
+
 }  // namespace razadaruz

@@ -139,4 +139,10 @@ int input_text(char* buffer) {
   }
 }
 
+void upper_case(char* text) {
+  for (char* c = text; *c != '\0'; ++c) {
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  }
+}
+
 }  // namespace razadaruz

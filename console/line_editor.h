@@ -16,4 +16,7 @@ inline constexpr int text_capacity = text_buffer_size - 1;
 // buffer, the text still showing.
 int input_text(char* buffer);
 
+// Converts the letters a to z of `text` to upper case, as callers do with typed paths.
+void upper_case(char* text);
+
 }  // namespace razadaruz

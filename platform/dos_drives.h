@@ -77,6 +77,10 @@ void close_dos_file(DosFileReader* reader);
 // Reads the whole file `path` into `contents`; false when it cannot be opened or read.
 bool read_whole_dos_file(const char* path, std::string* contents);
 
+// Whether `path` names an existing host entry of any kind (a file that may not be readable,
+// a directory). Raises no critical error.
+bool dos_entry_exists(const char* path);
+
 // Whether `path` names an existing file that can be opened for reading.
 bool dos_file_exists(const char* path);
 

@@ -27,6 +27,11 @@ DosTextReader dos_text_reader(const std::string& contents);
 // an empty piece, at the end of the content.
 bool read_text_piece(DosTextReader& reader, char* piece);
 
+// Reads the next whole line, of any length, into `line`: its characters up to and including
+// its line feed, carriage returns left out. Gives false, with an empty line, at the end of
+// the content.
+bool read_text_line(DosTextReader& reader, std::string* line);
+
 // Starts the reader over at the beginning.
 void restart_text(DosTextReader& reader);
 

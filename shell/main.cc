@@ -1,9 +1,14 @@
 // The host program: sets up the machine from the command line, takes over the terminal and
 // runs the installer on it.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/command_line.h"
+#include "platform/dos_drives.h"
 #include "platform/terminal.h"
 #include "shell/run_flow.h"
 
@@ -23,6 +28,16 @@ int main(int argc, char** argv) {
       return 2;
     case CommandAction::run:
       break;
+  }
+  char working_directory[PATH_MAX];
+  if (getcwd(working_directory, sizeof working_directory) == nullptr) {
+    std::perror("razadaruz: cannot tell the working directory");
+    return 1;
+  }
+  std::string drive_error;
+  if (!set_up_drives(command_line, working_directory, &drive_error)) {
+    std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
+    return 1;
   }
   char error[256];
   if (!terminal_open(error, sizeof error)) {

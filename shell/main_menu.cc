@@ -3,7 +3,14 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "devices/select_color_device.h"
+#include "files/copy_files_menu.h"
+#include "files/directory_check.h"
 #include "shell/install_settings.h"
+#include "shell/startup_backup.h"
+#include "writers/autoexec_bat.h"
+#include "writers/cgi_cfg.h"
+#include "writers/config_sys.h"
 
 namespace razadaruz {
 
@@ -20,7 +27,11 @@ void complete_installation() {
   const bool yes = ask_yes_no();
   set_attribute(normal_attribute);
   if (!yes) return;
+  // Each update reports its own failure; none stops the next.
   completed = true;
+  update_config_sys();
+  update_autoexec();
+  write_cgi_cfg();
 }
 
 // Gives true when the menu is to end: at once after a completed installation, otherwise when
@@ -68,9 +79,29 @@ void run_main_menu() {
     draw_main_menu();
     const uint8_t key = read_selection(selection_prompt, "012345678\r DBACGFIE");
     switch (key) {
+      case '1':
+      case 'D':
+        select_color_device();
+        break;
       case '2':
       case 'B':
         select_boot_drive();
+        break;
+      case '3':
+      case 'A':
+        backup_startup_file(StartupFile::autoexec_bat);
+        break;
+      case '4':
+      case 'C':
+        backup_startup_file(StartupFile::config_sys);
+        break;
+      case '5':
+      case 'G':
+        select_gss_directory();
+        break;
+      case '6':
+      case 'F':
+        run_copy_files_menu();
         break;
       case '7':
       case 'I':
@@ -84,7 +115,6 @@ void run_main_menu() {
         if (confirm_exit()) return;
         break;
       default:
-        // The commands of the other items come with their screens.
         break;
     }
   }
@@ -96,6 +126,10 @@ void select_boot_drive() {
   const uint8_t key = read_choice(current, "0\r ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   if (key >= 'A' && key <= 'Z') settings.boot_drive = static_cast<char>(key);
   set_attribute(normal_attribute);
+}
+
+void select_gss_directory() {
+  edit_directory("Enter GSS drivers path: ", settings.gss_dir, sizeof settings.gss_dir);
 }
 
 bool installation_completed() {

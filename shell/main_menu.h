@@ -11,6 +11,10 @@ void run_main_menu();
 // Asks for the boot drive's letter; a letter becomes the new boot drive.
 void select_boot_drive();
 
+// Asks for the GSS files directory, offering the current one for editing; a directory that
+// exists or is made becomes the new one.
+void select_gss_directory();
+
 // Whether the installation was completed in this run of the menu.
 bool installation_completed();
 

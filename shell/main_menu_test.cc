@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console/screen.h"
 #include "shell/install_settings.h"
+#include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 #include "tests/temporary_folder.h"
 
@@ -12,15 +15,8 @@ namespace {
 
 const char exit_question[] = "Exit without completing the installation? (Y/N) Yes";
 
-class MainMenuTest : public ::testing::Test {
+class MainMenuTest : public InstallerTest {
  protected:
-  void SetUp() override {
-    folder = enter_temporary_folder();
-    reset_scripted_machine();
-    settings = InstallSettings{};
-  }
-  void TearDown() override { leave_temporary_folder(folder); }
-
   // Runs the menu on `keys`, which must take it to its end exactly.
   void run(const std::string& keys) {
     script_keys(keys);
@@ -28,8 +24,6 @@ class MainMenuTest : public ::testing::Test {
     EXPECT_EQ(scripted_keys_left(), 0u);
     EXPECT_EQ(current_attribute(), normal_attribute);
   }
-
-  TemporaryFolder folder;
 };
 
 TEST_F(MainMenuTest, MatchesItsPicture) {
@@ -86,10 +80,7 @@ TEST_F(MainMenuTest, CompletingTheInstallationLetsExitLeaveAtOnce) {
   snapshot_at_next_key();
   script_keys("7");
   snapshot_at_next_key();
-  run("N"
-      "I"
-      "y"
-      "8");
+  run("NIyY8");  // the second Y makes the GSS files directory for CGI.CFG
   const std::string question =
       "Complete installation by modifiying CONFIG.SYS and AUTOEXEC.BAT? (Y/N) Yes";
   EXPECT_NE(scripted_snapshots()[1].find(question), std::string::npos);
@@ -110,6 +101,28 @@ TEST_F(MainMenuTest, LoadsTheSettingsFileFirst) {
   run("8Y");
   EXPECT_EQ(screen_row_trimmed(4).substr(39), "METAFILE");
   EXPECT_EQ(screen_row_trimmed(12).substr(39), "D:\\GSS");
+}
+
+TEST_F(MainMenuTest, GssDirectoryIsOfferedForEditingAndUpperCased) {
+  snapshot_at_next_key();
+  script_keys("5");
+  snapshot_at_next_key();
+  // Replace the offered path with a lower-case one, agree to make it.
+  run(keys::ctrl_end + "c:\\plots\\gss" + keys::enter + "y" + "8Y");
+  EXPECT_NE(scripted_snapshots()[1].find("Enter GSS drivers path: C:\\LQ50\\GSS"),
+            std::string::npos);
+  EXPECT_STREQ(settings.gss_dir, "C:\\PLOTS\\GSS");
+  EXPECT_TRUE(std::filesystem::is_directory(host('C', "PLOTS/GSS")));
+}
+
+TEST_F(MainMenuTest, GssDirectoryStaysWhenCancelledOrRefused) {
+  // F1 cancels; Enter on the unchanged path checks it, and N declines to make it.
+  run("5" + keys::end + "X" + keys::f1 + "G" + keys::enter + "N" + "5" + keys::home + "Q" +
+      keys::enter + "8Y");
+  EXPECT_STREQ(settings.gss_dir, "C:\\LQ50\\GSS");
+  EXPECT_FALSE(std::filesystem::exists(host('C', "LQ50")));
+  ASSERT_FALSE(scripted_waits().empty());
+  EXPECT_EQ(scripted_waits().back().status_line, "Invalid entry.  Must include full path name.");
 }
 
 }  // namespace

@@ -5,21 +5,19 @@
 #include "console/screen.h"
 #include "shell/critical_error.h"
 #include "shell/install_settings.h"
+#include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 #include "tests/temporary_folder.h"
 
 namespace razadaruz {
 namespace {
 
-class RunFlowTest : public ::testing::Test {
+class RunFlowTest : public InstallerTest {
  protected:
   void SetUp() override {
-    folder = enter_temporary_folder();
-    settings = InstallSettings{};
+    InstallerTest::SetUp();
     install_critical_error_handler(nullptr);
   }
-  void TearDown() override { leave_temporary_folder(folder); }
-  TemporaryFolder folder;
 };
 
 // Every cell of the screen is blank in `attribute`.
@@ -65,7 +63,7 @@ TEST_F(RunFlowTest, GoingOnRunsTheMenuAndSavesTheSettingsAtEveryExit) {
   // A completed installation leaves at once, and saves as well.
   reset_scripted_machine();
   std::remove(settings_file_name);
-  script_keys("Y7Y8");
+  script_keys("Y7YY8");  // the second Y makes the GSS files directory
   EXPECT_EQ(run_installation().exit_status, 0);
   EXPECT_NE(host_file_for_test(settings_file_name), "<missing>");
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "console/screen.h"
 #include "platform/cp437.h"
@@ -21,6 +22,7 @@ size_t script_position = 0;
 std::vector<ScriptedWait> waits;
 std::vector<size_t> snapshot_positions;
 std::vector<std::string> snapshots;
+std::vector<std::pair<size_t, std::function<void()>>> actions;
 uint8_t scripted_start_attribute = 0x07;
 
 void record_wait(ScriptedWait::Kind kind, int ms) {
@@ -63,8 +65,15 @@ uint8_t machine_read_key_byte() {
                  screen_picture().c_str());
     std::abort();
   }
+  for (auto& [position, action] : actions) {
+    if (position == script_position && action) std::exchange(action, nullptr)();
+  }
   for (size_t position : snapshot_positions) {
     if (position == script_position) snapshots.push_back(screen_picture());
+  }
+  // RAZADARUZ_TRACE_KEYS=1 shows what the status line says at every key read.
+  if (std::getenv("RAZADARUZ_TRACE_KEYS") != nullptr) {
+    std::fprintf(stderr, "key %zu [%s]\n", script_position, screen_row_trimmed(25).c_str());
   }
   return static_cast<uint8_t>(script[script_position++]);
 }
@@ -89,6 +98,7 @@ void reset_scripted_machine(uint8_t start_attribute) {
   waits.clear();
   snapshot_positions.clear();
   snapshots.clear();
+  actions.clear();
   scripted_start_attribute = start_attribute;
   set_attribute(start_attribute);
   clear_screen();
@@ -101,6 +111,10 @@ void script_keys(const std::string& keys) {
 
 void snapshot_at_next_key() {
   snapshot_positions.push_back(script.size());
+}
+
+void at_next_key(std::function<void()> action) {
+  actions.emplace_back(script.size(), std::move(action));
 }
 
 const std::vector<std::string>& scripted_snapshots() {
@@ -127,6 +141,15 @@ std::string screen_row_trimmed(int row) {
   std::string text = screen_row(row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+std::string row_picture(int row) {
+  const std::string text = screen_row_trimmed(row);
+  std::string attributes;
+  for (size_t column = 1; column <= text.size(); ++column) {
+    attributes += video_cell(static_cast<int>(column), row).attribute == 0x1F ? '#' : '.';
+  }
+  return text + "\n" + attributes;
 }
 
 uint8_t screen_attribute(int column, int row) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ void script_keys(const std::string& keys);
 // scripted next, before it is read.
 void snapshot_at_next_key();
 
+// Runs `action` when the installer asks for the key that is scripted next, before it is read:
+// what a person does at the machine meanwhile (inserting a disk, say).
+void at_next_key(std::function<void()> action);
+
 // The pictures taken, in order.
 const std::vector<std::string>& scripted_snapshots();
 
@@ -61,6 +66,10 @@ std::string screen_row(int row);
 
 // The characters of `row` without its trailing blanks.
 std::string screen_row_trimmed(int row);
+
+// `row` as its characters without trailing blanks, a line feed, and their attributes ('#' the
+// highlight attribute, '.' any other).
+std::string row_picture(int row);
 
 // The attribute of the cell at (column, row).
 uint8_t screen_attribute(int column, int row);

@@ -1,0 +1,97 @@
+#include "devices/device_list.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "devices/device_catalogue.h"
+#include "shell/install_settings.h"
+
+namespace razadaruz {
+
+namespace {
+
+constexpr int lines_per_page = 17;
+// The keys of a page's lines: 1 to 9, then A to H.
+constexpr char line_keys[] = "123456789ABCDEFGH";
+constexpr int more_row = 22;
+
+void choose_entry(const DeviceEntry& entry) {
+  settings.device_id = entry.id;
+  std::snprintf(settings.device_name, sizeof settings.device_name, "%s", entry.name);
+  std::snprintf(settings.driver_name, sizeof settings.driver_name, "%s", entry.driver);
+}
+
+}  // namespace
+
+void choose_device_class() {
+  static const MenuItem items[] = {
+      {"  -  rinters", 'P', 9, nullptr},
+      {"  - P otters", 'l', 10, nullptr},
+      {"  -  ilm Recorders", 'F', 9, nullptr},
+      {"  -  thers", 'O', 9, nullptr},
+  };
+  draw_menu("Device Class", items, 4);
+  switch (read_selection(device_selection_prompt, "1234PLFO\r 0")) {
+    case '1':
+    case 'P':
+      choose_device(1);
+      break;
+    case '2':
+    case 'L':
+      choose_device(2);
+      break;
+    case '3':
+    case 'F':
+      choose_device(3);
+      break;
+    case '4':
+    case 'O':
+      choose_device(4);
+      break;
+    default:
+      break;
+  }
+  set_attribute(normal_attribute);
+  clear_screen();
+}
+
+void choose_device(int class_number) {
+  const DeviceClass& devices = device_class(class_number);
+  int next_row = 1;
+  int remaining = device_count(devices);
+  for (;;) {
+    set_attribute(highlight_attribute);
+    clear_screen();
+    put_text_at(1, 1, devices.title);
+    const int lines = remaining < lines_per_page ? remaining : lines_per_page;
+    const bool more = remaining > lines_per_page;
+    for (int i = 0; i < lines; ++i) {
+      move_cursor(5, i + 4);
+      put_format("%c -", line_keys[i]);
+    }
+    if (more) put_text_at(5, more_row, "M - ");
+    set_attribute(normal_attribute);
+    if (more) put_text_at(9, more_row, devices.more_label);
+    const int first_row = next_row;
+    for (int i = 0; i < lines; ++i)
+      put_text_at(9, i + 4, devices.entries[next_row + i].name);
+    next_row += lines;
+    remaining -= lines;
+
+    // The accepted keys: leaving, the page's line keys, and M where a page follows.
+    char accepted[32] = "0\r ";
+    size_t count = std::strlen(accepted);
+    for (int i = 0; i < lines; ++i)
+      accepted[count++] = line_keys[i];
+    if (more) accepted[count++] = 'M';
+    accepted[count] = '\0';
+    const uint8_t key = read_selection(device_selection_prompt, accepted);
+    if (key == 'M') continue;
+    const char* line = std::strchr(line_keys, key);
+    if (key != 0 && line != nullptr) choose_entry(devices.entries[first_row + (line - line_keys)]);
+    return;
+  }
+}
+
+}  // namespace razadaruz

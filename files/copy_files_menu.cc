@@ -1,0 +1,90 @@
+#include "files/copy_files_menu.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "files/directory_check.h"
+#include "files/file_copy.h"
+#include "shell/install_settings.h"
+
+namespace razadaruz {
+
+namespace {
+
+// Where the driver files are copied from; forgotten when the menu is left.
+char source_dir[text_buffer_size];
+
+// Writes one line of the copy screen in the highlight attribute.
+void checking(const char* directory) {
+  set_attribute(highlight_attribute);
+  put_format("Checking %s\r\n", directory);
+  set_attribute(normal_attribute);
+}
+
+// Appends "\" to a directory name unless it is a drive's root, then `file`.
+void append_file(char* name, size_t size, const char* directory, const char* file) {
+  const size_t length = std::strlen(name);
+  std::snprintf(name + length, size - length, "%s%s", std::strlen(directory) > 3 ? "\\" : "", file);
+}
+
+// Copies `file` from the drive to copy from into the GSS files directory.
+void copy_driver_file(const char* file) {
+  clear_screen();
+  char source[text_buffer_size + 16];
+  char destination[text_buffer_size + 16];
+  std::snprintf(source, sizeof source, "%s", source_dir);
+  checking(source_dir);
+  if (ensure_directory(source) != 1) return;
+  std::snprintf(destination, sizeof destination, "%s", settings.gss_dir);
+  checking(settings.gss_dir);
+  if (ensure_directory(destination) != 1) return;
+  append_file(source, sizeof source, source_dir, file);
+  append_file(destination, sizeof destination, settings.gss_dir, file);
+  set_attribute(highlight_attribute);
+  put_format("Copying %s from %s to %s\r\n", file, source_dir, settings.gss_dir);
+  set_attribute(normal_attribute);
+  copy_file(destination, source);
+}
+
+}  // namespace
+
+void run_copy_files_menu() {
+  std::snprintf(source_dir, sizeof source_dir, "A:\\");
+  for (;;) {
+    char base_label[64];
+    char driver_label[64];
+    std::snprintf(base_label, sizeof base_label, "  - Copy %s to GSS files directory",
+                  settings.base_driver_file);
+    std::snprintf(driver_label, sizeof driver_label, "  - Copy %s.SYS to GSS files directory",
+                  settings.driver_name);
+    const MenuItem items[] = {
+        {"  - GSS files directory", 0, 0, settings.gss_dir},
+        {"  - Drive to copy from", 0, 0, source_dir},
+        {base_label, 0, 0, nullptr},
+        {driver_label, 0, 0, nullptr},
+        {"  - Exit to main menu", 0, 0, nullptr},
+    };
+    draw_menu("Copy Files", items, 5);
+    char driver_file[16];
+    switch (read_selection(selection_prompt, "\r012345")) {
+      case '1':
+        edit_directory("Enter GSS drivers path: ", settings.gss_dir, sizeof settings.gss_dir);
+        break;
+      case '2':
+        edit_directory("Enter drive to copy from: ", source_dir, sizeof source_dir);
+        break;
+      case '3':
+        copy_driver_file(settings.base_driver_file);
+        break;
+      case '4':
+        std::snprintf(driver_file, sizeof driver_file, "%s.SYS", settings.driver_name);
+        copy_driver_file(driver_file);
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+}  // namespace razadaruz

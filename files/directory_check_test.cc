@@ -1,0 +1,169 @@
+#include "files/directory_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/screen.h"
+#include "platform/dos_drives.h"
+#include "shell/critical_error.h"
+#include "tests/installer_fixture.h"
+#include "tests/scripted_machine.h"
+
+namespace razadaruz {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DirectoryCheckTest : public InstallerTest {
+ protected:
+  // The current drive and its directory, as get_current_directory gives them.
+  std::string place() {
+    char directory[200] = "";
+    get_current_directory(current_drive(), directory, sizeof directory);
+    return std::string(1, static_cast<char>('A' + current_drive())) + " " + directory;
+  }
+
+  void SetUp() override {
+    InstallerTest::SetUp();
+    fs::create_directories(host('C', "WORK"));
+    ASSERT_TRUE(change_directory("C:\\WORK"));
+    put_text_at(5, 7, "report");  // where the cursor stands before the check
+  }
+
+  // Checks that a call left the drive, directory and the attribute as they were.
+  void expect_place_kept() {
+    EXPECT_EQ(place(), "C C:\\WORK");
+    EXPECT_EQ(current_attribute(), normal_attribute);
+  }
+};
+
+TEST_F(DirectoryCheckTest, AReadableRootPassesAtOnce) {
+  EXPECT_EQ(ensure_directory("C:\\"), 1);
+  EXPECT_EQ(check_drive("C:\\"), 1);
+  EXPECT_EQ(screen_row_trimmed(25), "");
+  EXPECT_TRUE(scripted_waits().empty());
+  EXPECT_EQ(cursor_column(), 11);
+  EXPECT_EQ(cursor_row(), 7);
+  expect_place_kept();
+}
+
+TEST_F(DirectoryCheckTest, APathWithoutDriveAndBackslashIsRefusedUntouched) {
+  for (const char* path : {"C:", "LQ50", "C:LQ50", "", "1:\\X", "C;\\X"}) {
+    reset_scripted_machine();
+    critical_error_code = -1;
+    EXPECT_EQ(ensure_directory(path), 0) << path;
+    EXPECT_EQ(screen_row_trimmed(25), "Invalid entry.  Must include full path name.");
+    ASSERT_EQ(scripted_waits().size(), 2u);
+    EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::beep);
+    EXPECT_EQ(scripted_waits()[1].ms, 2000);
+    EXPECT_EQ(critical_error_code, -1) << "no drive was touched";
+    expect_place_kept();
+  }
+}
+
+TEST_F(DirectoryCheckTest, AnEmptyFloppyDriveAsksForADiskUntilOneIsInserted) {
+  // Enter tries again while the drive is still empty; the disk goes in at the second prompt.
+  script_keys("3" + keys::enter);
+  at_next_key([this] { fs::create_directories(drive_folder('A')); });
+  snapshot_at_next_key();
+  script_keys(keys::enter);
+  EXPECT_EQ(ensure_directory("A:\\"), 1);
+  EXPECT_EQ(scripted_keys_left(), 0u);
+  EXPECT_NE(scripted_snapshots()[0].find(
+                "Please insert a disk into A:\\.  Press 1 to Continue, 2 to Cancel 1"),
+            std::string::npos);
+  ASSERT_EQ(scripted_waits().size(), 2u);  // a beep at each prompt
+  EXPECT_EQ(scripted_waits()[1].kind, ScriptedWait::beep);
+  EXPECT_EQ(screen_row_trimmed(25), "");
+  expect_place_kept();
+}
+
+TEST_F(DirectoryCheckTest, CancellingTheDiskPromptGivesUp) {
+  for (const std::string& cancel : {std::string("2"), std::string("0"), keys::f1, keys::f7}) {
+    reset_scripted_machine();
+    script_keys(cancel);
+    EXPECT_EQ(ensure_directory("A:\\GSS"), 0);
+    EXPECT_EQ(scripted_keys_left(), 0u);
+    EXPECT_EQ(screen_row_trimmed(25), "");
+    expect_place_kept();
+  }
+  EXPECT_FALSE(fs::exists(drive_folder('A')));
+}
+
+TEST_F(DirectoryCheckTest, AnUnreadableDriveIsReportedAndWaitsForAKey) {
+  map_test_drive('D', true);
+  fail_drive_for_tests('D' - 'A', critical_error_general_failure);
+  script_keys(keys::up + keys::home + "x");
+  EXPECT_EQ(ensure_directory("D:\\GSS"), 0);
+  EXPECT_EQ(scripted_keys_left(), 0u);
+  EXPECT_EQ(screen_row_trimmed(25), "Could not read D:\\.  Press a key to continue.");
+  ASSERT_EQ(scripted_waits().size(), 1u);
+  EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::beep);
+  expect_place_kept();
+}
+
+TEST_F(DirectoryCheckTest, MissingLevelsAreMadeAfterOneQuestion) {
+  snapshot_at_next_key();
+  script_keys("y");
+  EXPECT_EQ(ensure_directory("C:\\LQ50\\GSS"), 1);
+  EXPECT_NE(scripted_snapshots()[0].find("C:\\LQ50\\GSS does not exist.  Create? (Y/N) Yes"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_directory(host('C', "LQ50/GSS")));
+  EXPECT_EQ(screen_row_trimmed(25), "");
+  EXPECT_EQ(cursor_column(), 11);  // the cursor is put back
+  EXPECT_EQ(cursor_row(), 7);
+  EXPECT_TRUE(scripted_waits().empty());
+  expect_place_kept();
+}
+
+TEST_F(DirectoryCheckTest, EveryKeyButNMakesTheDirectory) {
+  int made = 0;
+  for (const std::string& yes :
+       {keys::enter, std::string(" "), std::string("Y"), std::string("0"), keys::f1, keys::f7}) {
+    reset_scripted_machine();
+    const std::string name = "DIR" + std::to_string(made++);
+    script_keys(keys::escape + yes);
+    EXPECT_EQ(ensure_directory(("C:\\" + name).c_str()), 1);
+    EXPECT_TRUE(fs::is_directory(host('C', name)));
+  }
+  reset_scripted_machine();
+  script_keys("n");
+  EXPECT_EQ(ensure_directory("C:\\LQ50\\GSS"), 0);
+  EXPECT_FALSE(fs::exists(host('C', "LQ50")));
+  EXPECT_EQ(screen_row_trimmed(25), "");
+  expect_place_kept();
+}
+
+TEST_F(DirectoryCheckTest, OnlyTheMissingLevelIsMade) {
+  fs::create_directories(host('C', "lq50"));  // found whatever its case
+  script_keys("Y");
+  EXPECT_EQ(ensure_directory("C:\\LQ50\\GSS"), 1);
+  EXPECT_TRUE(fs::is_directory(host('C', "lq50/GSS")));
+  EXPECT_FALSE(fs::exists(host('C', "LQ50")));
+}
+
+TEST_F(DirectoryCheckTest, ALevelThatCannotBeMadeStopsTheWalk) {
+  script_keys("Y");
+  EXPECT_EQ(ensure_directory("C:\\NEW\\BAD*NAME\\AFTER"), 0);
+  EXPECT_EQ(screen_row_trimmed(25), "Could not make C:\\NEW\\BAD*NAME\\AFTER");
+  ASSERT_EQ(scripted_waits().size(), 1u);
+  EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::pause);
+  EXPECT_EQ(scripted_waits()[0].ms, 2000);
+  EXPECT_TRUE(fs::is_directory(host('C', "NEW")));  // made before the failure, and kept
+  EXPECT_EQ(fs::directory_iterator(host('C', "NEW")), fs::directory_iterator());
+  expect_place_kept();
+}
+
+TEST_F(DirectoryCheckTest, AnotherDriveKeepsTheDirectoryItWasLeftIn) {
+  map_test_drive('E', true);
+  script_keys("Y");
+  EXPECT_EQ(ensure_directory("E:\\PLOTS\\OUT"), 1);
+  expect_place_kept();
+  char directory[200];
+  ASSERT_TRUE(get_current_directory('E' - 'A', directory, sizeof directory));
+  EXPECT_STREQ(directory, "E:\\PLOTS\\OUT");
+}
+
+}  // namespace
+}  // namespace razadaruz

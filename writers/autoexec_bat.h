@@ -1,0 +1,17 @@
+// AUTOEXEC.BAT on the boot drive: the line that sets CGIPATH to the GSS files directory.
+#pragma once
+
+#include <string>
+
+namespace razadaruz {
+
+// The new AUTOEXEC.BAT: "SET CGIPATH=" and `gss_dir` as its first line, then every line of
+// `old_contents` that does not name CGIPATH in any case. With no old file (null) the setting
+// alone, without a line end.
+std::string updated_autoexec(const std::string* old_contents, const char* gss_dir);
+
+// Updates AUTOEXEC.BAT in the root of the boot drive from the settings, replacing it through
+// the temporary file; a file that cannot be saved is reported on the status line.
+void update_autoexec();
+
+}  // namespace razadaruz

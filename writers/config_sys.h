@@ -1,0 +1,19 @@
+// CONFIG.SYS on the boot drive: the two lines that load the GSS drivers.
+#pragma once
+
+#include <string>
+
+namespace razadaruz {
+
+// The new CONFIG.SYS: `old_contents` (null when there is none) with the pair of DEVICE lines
+// for `gss_dir`, `driver_name` and `base_driver_file` put in place of an earlier pair (the
+// last line naming the base driver, the first line never examined, and the line before it)
+// or appended; a new file holds FILES=20, BUFFERS=20 and the pair.
+std::string updated_config_sys(const std::string* old_contents, const char* gss_dir,
+                               const char* driver_name, const char* base_driver_file);
+
+// Updates CONFIG.SYS in the root of the boot drive from the settings, replacing it through
+// the temporary file; a file that cannot be saved is reported on the status line.
+void update_config_sys();
+
+}  // namespace razadaruz

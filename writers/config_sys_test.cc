@@ -1,0 +1,137 @@
+#include "writers/config_sys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/dos_drives.h"
+#include "shell/install_settings.h"
+#include "tests/installer_fixture.h"
+#include "tests/scripted_machine.h"
+
+namespace razadaruz {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string pair =
+    "DEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\r\nDEVICE=C:\\LQ50\\GSS\\GSSCGI.SYS /T\r\n";
+
+std::string update(const std::string* old, const char* gss_dir = "C:\\LQ50\\GSS",
+                   const char* driver = "EPSONLQC") {
+  return updated_config_sys(old, gss_dir, driver, "GSSCGI.SYS");
+}
+
+TEST(UpdatedConfigSys, NewAndRewrittenFiles) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"no mention: the pair is appended, every line kept in its case",
+       "files=30\r\nRem Keep Me\r\n", "files=30\r\nRem Keep Me\r\n" + pair},
+      {"an earlier pair is replaced in place",
+       "FILES=20\r\nDEVICE=D:\\OLD\\HPGLPLTR.SYS\r\nDEVICE=D:\\OLD\\GSSCGI.SYS "
+       "/T\r\nLASTDRIVE=Z\r\n",
+       "FILES=20\r\n" + pair + "LASTDRIVE=Z\r\n"},
+      {"matched in any case", "A\r\nB\r\ndevice=c:\\old\\gsscgi.sys /t\r\n", "A\r\n" + pair},
+      {"the first line is never examined", "DEVICE=C:\\X\\GSSCGI.SYS /T\r\n",
+       "DEVICE=C:\\X\\GSSCGI.SYS /T\r\n" + pair},
+      {"a match on the second line replaces the first", "BUFFERS=9\r\nGSSCGI.SYS\r\nLAST\r\n",
+       pair + "LAST\r\n"},
+      {"only the last of two matches and the line before it",
+       "X\r\nY GSSCGI.SYS\r\nZ\r\nW\r\nV GSSCGI.SYS\r\n", "X\r\nY GSSCGI.SYS\r\nZ\r\n" + pair},
+      {"an empty file gets just the pair", "", pair},
+      {"line feeds alone come out as CR LF", "A\nB\n", "A\r\nB\r\n" + pair},
+      {"an end-of-file mark ends the content",
+       "A\r\n\x1A"
+       "DEVICE=GSSCGI.SYS\r\n",
+       "A\r\n" + pair},
+      {"a last line without a line end is ended before the pair", "A\r\nB", "A\r\nB\r\n" + pair},
+      {"a replaced last line without a line end", "A\r\nB\r\nGSSCGI.SYS", "A\r\n" + pair},
+      {"a long line naming the driver far in is one line",
+       "A\r\nB\r\n" + std::string(250, 'x') + " GSSCGI.SYS\r\nC\r\n", "A\r\n" + pair + "C\r\n"},
+      {"carriage returns alone vanish", "A\rB\r\n", "AB\r\n" + pair},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(update(&c.before), c.after) << c.name;
+  EXPECT_EQ(update(nullptr), "FILES=20\r\nBUFFERS=20\r\n" + pair);
+}
+
+TEST(UpdatedConfigSys, ARootDirectoryHasNoDoubledBackslash) {
+  EXPECT_EQ(update(nullptr, "C:\\"),
+            "FILES=20\r\nBUFFERS=20\r\nDEVICE=C:\\EPSONLQC.SYS\r\nDEVICE=C:\\GSSCGI.SYS /T\r\n");
+  const std::string old = "A\r\nDEVICE=D:\\CALPLOT.SYS\r\nDEVICE=D:\\GSSCGI.SYS /T\r\n";
+  EXPECT_EQ(update(&old, "D:\\", "CALPLOT"), old);
+}
+
+TEST(UpdatedConfigSys, UpdatingTwiceChangesNothingMore) {
+  const std::string old = "FILES=40\r\nSHELL=C:\\COMMAND.COM\r\n";
+  const std::string once = update(&old);
+  EXPECT_EQ(update(&once), once);
+}
+
+class UpdateConfigSysTest : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    parse_settings("");
+    std::snprintf(settings.base_driver_file, sizeof settings.base_driver_file, "GSSCGI.SYS");
+  }
+};
+
+TEST_F(UpdateConfigSysTest, ReplacesTheFileAndLeavesNoTemporaryFile) {
+  write_host_file_for_test(host('C', "config.sys"), "FILES=30\r\n");
+  update_config_sys();
+  EXPECT_EQ(host_file_for_test(host('C', "config.sys")), "FILES=30\r\n" + pair);
+  EXPECT_FALSE(std::filesystem::exists(host('C', "CONFIG.SYS")));  // its own name kept
+  EXPECT_FALSE(std::filesystem::exists(host('C', "ZQGSSCGI.TMP")));
+  EXPECT_TRUE(scripted_waits().empty());
+
+  settings.boot_drive = 'D';
+  map_test_drive('D', true);
+  update_config_sys();
+  EXPECT_EQ(host_file_for_test(host('D', "CONFIG.SYS")), "FILES=20\r\nBUFFERS=20\r\n" + pair);
+}
+
+TEST_F(UpdateConfigSysTest, AFileNotSavedIsReportedAndTheOldOneStaysWhole) {
+  const std::string old = "FILES=30\r\nBUFFERS=10\r\n";
+  const struct {
+    const char* name;
+    void (*arrange)(UpdateConfigSysTest&);
+  } failures[] = {
+      {"the temporary file cannot be made",
+       [](UpdateConfigSysTest& t) {
+         write_host_file_for_test(t.host('C', "ZQGSSCGI.TMP/inside"), "");
+       }},
+      {"the drive cannot be read",
+       [](UpdateConfigSysTest&) { fail_drive_for_tests('C' - 'A', 0x0C); }},
+      {"the drive is not ready", [](UpdateConfigSysTest&) { fail_drive_for_tests('C' - 'A', 2); }},
+  };
+  for (const auto& failure : failures) {
+    TearDown();
+    SetUp();
+    write_host_file_for_test(host('C', "CONFIG.SYS"), old);
+    failure.arrange(*this);
+    update_config_sys();
+    fail_drive_for_tests('C' - 'A', -1);
+    EXPECT_EQ(host_file_for_test(host('C', "CONFIG.SYS")), old) << failure.name;
+    EXPECT_FALSE(std::filesystem::is_regular_file(host('C', "ZQGSSCGI.TMP"))) << failure.name;
+    ASSERT_EQ(scripted_waits().size(), 2u) << failure.name;
+    EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::beep);
+    EXPECT_EQ(scripted_waits()[0].status_line, "CONFIG.SYS file not saved.");
+    EXPECT_EQ(scripted_waits()[1].ms, 2000);
+  }
+}
+
+TEST_F(UpdateConfigSysTest, AConfigSysThatCannotBeReadIsNotReplaced) {
+  write_host_file_for_test(host('C', "CONFIG.SYS/inside"), "");
+  update_config_sys();
+  EXPECT_TRUE(std::filesystem::is_directory(host('C', "CONFIG.SYS")));
+  ASSERT_FALSE(scripted_waits().empty());
+  EXPECT_EQ(scripted_waits()[0].status_line, "CONFIG.SYS file not saved.");
+}
+
+}  // namespace
+}  // namespace razadaruz
