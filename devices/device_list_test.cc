@@ -39,14 +39,17 @@ TEST_F(DeviceListTest, ScreensMatchTheirPictures) {
     std::string keys_before;  // keys that lead to the screen
     const char* golden;
   } screens[] = {
-      {"", "device_class.txt"},        {"p", "printers_page_1.txt"}, {"PM", "printers_page_2.txt"},
-      {"LMMM", "plotters_page_4.txt"}, {"3", "film_recorders.txt"},  {"o", "other_devices.txt"},
+      {"", "device_class.txt"},        {"p", "printers_page_1.txt"},
+      {"PM", "printers_page_2.txt"},   {"L", "plotters_page_1.txt"},
+      {"LM", "plotters_page_2.txt"},   {"LMM", "plotters_page_3.txt"},
+      {"LMMM", "plotters_page_4.txt"}, {"3", "film_recorders.txt"},
+      {"o", "other_devices.txt"},
   };
   for (const auto& screen : screens) {
     reset_scripted_machine();
     script_keys(screen.keys_before);
     snapshot_at_next_key();
-    run(screen.keys_before.empty() ? "0" : "0");
+    run("0");
     ASSERT_EQ(scripted_snapshots().size(), 1u);
     expect_picture_matches(scripted_snapshots()[0],
                            std::string("devices/testdata/") + screen.golden);

@@ -87,6 +87,45 @@ TEST_F(MainMenuTest, CompletingTheInstallationLetsExitLeaveAtOnce) {
   EXPECT_TRUE(installation_completed());
 }
 
+TEST_F(MainMenuTest, CompletingTwiceGivesTheSameThreeFiles) {
+  std::snprintf(settings.base_driver_file, sizeof settings.base_driver_file, "GSSCGI.SYS");
+  write_host_file_for_test(host('C', "CONFIG.SYS"), "FILES=30\r\n");
+  write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+  run("7YY"
+      "8");
+  const std::string files[] = {"CONFIG.SYS", "AUTOEXEC.BAT", "LQ50/GSS/CGI.CFG"};
+  std::string once;
+  for (const std::string& file : files)
+    once += host_file_for_test(host('C', file)) + "|";
+  EXPECT_EQ(
+      once,
+      "FILES=30\r\nDEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\r\nDEVICE=C:\\LQ50\\GSS\\GSSCGI.SYS /T\r\n|"
+      "SET CGIPATH=C:\\LQ50\\GSS\r\nPATH C:\\DOS\r\n|"
+      "PRINTER=EPSONLQC\r\nEPSONLQC=LPT1\r\nORIENTATION=LANDSCAPE\r\nFF=ON\r\n"
+      "PAPER=NARROW\r\nRESOLUTION=180\r\n|");
+  run("7Y"
+      "i"
+      "y"
+      "8");  // twice in one run, the directory there now
+  std::string again;
+  for (const std::string& file : files)
+    again += host_file_for_test(host('C', file)) + "|";
+  EXPECT_EQ(again, once);
+  EXPECT_TRUE(scripted_waits().empty());
+}
+
+TEST_F(MainMenuTest, AWriterThatFailsStopsNoOther) {
+  std::snprintf(settings.base_driver_file, sizeof settings.base_driver_file, "GSSCGI.SYS");
+  write_host_file_for_test(host('C', "CONFIG.SYS/inside"), "");  // cannot be read
+  run("7YY"
+      "8");
+  ASSERT_EQ(scripted_waits().size(), 2u);
+  EXPECT_EQ(scripted_waits()[0].status_line, "CONFIG.SYS file not saved.");
+  EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.BAT")), "SET CGIPATH=C:\\LQ50\\GSS");
+  EXPECT_NE(host_file_for_test(host('C', "LQ50/GSS/CGI.CFG")), "<missing>");
+  EXPECT_TRUE(installation_completed());
+}
+
 TEST_F(MainMenuTest, ExitAsksAgainAfterADeclinedCompletion) {
   run("7N"
       "8Y");

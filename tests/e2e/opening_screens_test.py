@@ -18,6 +18,10 @@ def start(term=None, **kwargs):
     return TmuxTerminal(os.path.abspath(PROGRAM), term=term, **kwargs)
 
 
+# The terminal types and locales the screens must stand under; the C locale has no UTF-8.
+SETUPS = ((None, None), ("xterm-256color", None), ("screen", None), (None, {"LC_ALL": "C"}))
+
+
 class OpeningScreens(unittest.TestCase):
     def check_frame(self, terminal, rows, left, right, title, title_row):
         cells = terminal.cells()
@@ -35,8 +39,9 @@ class OpeningScreens(unittest.TestCase):
             self.assertEqual(cell.pc_attribute(), 0x1F)
 
     def test_banner_then_warning_then_no_hands_the_terminal_back(self):
-        for term in (None, "xterm-256color", "screen"):
-            with self.subTest(term=term), start(term) as terminal:
+        for term, environment in SETUPS:
+            with self.subTest(term=term, environment=environment), \
+                    start(term, environment=environment) as terminal:
                 terminal.wait_for_text("Ledgerquill", row=6)
                 self.assertEqual(terminal.info("alternate_on"), "1")
                 self.check_frame(terminal, BANNER_ROWS, 26, 52, "Ledgerquill", 6)
@@ -71,6 +76,23 @@ class OpeningScreens(unittest.TestCase):
                     terminal.kill(how)
                 self.assertEqual(terminal.exit_status(), status)
                 self.assertEqual(terminal.info("alternate_on"), "0")
+
+    def test_ctrl_z_suspends_and_the_screen_comes_back_whole(self):
+        with start(interactive_shell=True) as terminal:
+            terminal.wait_for_text("$")
+            terminal.send_text(terminal.command)
+            terminal.send("Enter")
+            terminal.wait_for_text(PROMPT, row=25)
+            terminal.send("C-z")
+            terminal.wait_for_text("Stopped")
+            self.assertEqual(terminal.info("alternate_on"), "0")
+            terminal.send_text("fg; echo $? > %s" % terminal.status_file)
+            terminal.send("Enter")
+            terminal.wait_for_text(PROMPT, row=25)
+            self.check_frame(terminal, WARNING_ROWS, 18, 64, "*** WARNING ***", 8)
+            self.assertEqual(terminal.cursor(), (30, 25))
+            terminal.send("n")
+            self.assertEqual(terminal.exit_status(), 0)
 
     def test_a_small_terminal_asks_to_be_enlarged_and_the_screen_comes_back(self):
         with start() as terminal:

@@ -91,7 +91,8 @@ def parse_capture(text):
 class TmuxTerminal:
     """One program in its own tmux server."""
 
-    def __init__(self, program, args=(), term=None, cwd=None, width=80, height=25):
+    def __init__(self, program, args=(), term=None, cwd=None, width=80, height=25,
+                 interactive_shell=False, environment=None):
         if shutil.which("tmux") is None:
             raise RuntimeError("tmux is needed for the end-to-end tests")
         self.dir = tempfile.mkdtemp(prefix="razadaruz_e2e_")
@@ -99,11 +100,22 @@ class TmuxTerminal:
         self.server = "rz%d_%d" % (os.getpid(), id(self))
         self.status_file = os.path.join(self.dir, "status")
         command = " ".join(_quote(a) for a in [program, *args])
+        settings = dict(environment or {})
         if term:
-            command = "env TERM=%s %s" % (_quote(term), command)
-        wrapper = "trap : INT TERM HUP; %s; echo $? > %s" % (command, _quote(self.status_file))
+            settings["TERM"] = term
+        if settings:
+            command = "env %s %s" % (" ".join(_quote("%s=%s" % item) for item in
+                                              sorted(settings.items())), command)
+        self.command = command
+        if interactive_shell:
+            # A shell with job control, at whose prompt the test types the command itself.
+            shell = ["env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"]
+        else:
+            wrapper = "trap : INT TERM HUP; %s; echo $? > %s" % (command,
+                                                                 _quote(self.status_file))
+            shell = ["sh", "-c", wrapper]
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
-                   "-c", self.cwd, "sh", "-c", wrapper)
+                   "-c", self.cwd, *shell)
         self._tmux("set-option", "-g", "remain-on-exit", "on")
         self._tmux("set-option", "-g", "window-size", "manual")
 
