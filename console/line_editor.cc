@@ -61,7 +61,7 @@ void type_character(LineEdit& edit, char c) {
   if (edit.insert_mode || edit.position == edit.length) {
     if (!has_room(edit)) return;
     std::memmove(edit.text + edit.position + 1, edit.text + edit.position,
-                 static_cast<size_t>(edit.length - edit.position + 1));
+                 static_cast<size_t>(edit.length) - static_cast<size_t>(edit.position) + 1);
     edit.text[edit.position] = c;
     ++edit.length;
     show_from(edit, edit.position);

@@ -137,8 +137,8 @@ TEST(DeviceCatalogueTest, ClassBaseIdsFindThePlaceholderRow) {
 }
 
 TEST(DeviceCatalogueTest, IdsWithoutARowFindNothing) {
-  for (int16_t id : {121, 199, 265, 299, 307, 399, 402, 99, 0, -1, -32768, 32767}) {
-    EXPECT_EQ(find_device_entry(id), nullptr) << id;
+  for (const int id : {121, 199, 265, 299, 307, 399, 402, 99, 0, -1, -32768, 32767}) {
+    EXPECT_EQ(find_device_entry(static_cast<int16_t>(id)), nullptr) << id;
   }
 }
 

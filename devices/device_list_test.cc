@@ -71,9 +71,7 @@ TEST_F(DeviceListTest, ChoosingALineSetsTheDevice) {
       {"lMMMD", 264, "Versatec Versacolor", "VERSATEC"},
       {"F6", 306, "SCODL file format", "MTXSCODL"},
       {"O1", 401, "METAFILE", "META"},
-      {"4"
-       "1",
-       401, "METAFILE", "META"},
+      {"41", 401, "METAFILE", "META"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -84,26 +82,18 @@ TEST_F(DeviceListTest, ChoosingALineSetsTheDevice) {
 
 TEST_F(DeviceListTest, KeysBeyondThePageAreIgnoredAndLeavingChangesNothing) {
   const std::string ignored_then_leave[] = {
-      "PM"
-      "4"
-      "M"
-      "I"
-      "0",  // page 2 of the printers has 3 lines and no further page
-      "LMMM"
-      "E"
-      "M"
-      "\r",  // the plotters' last page ends at D
-      "O"
-      "2"
-      "M"
-      " ",  // one device only
-      "3"
-      "7"
-      "A" +
-          keys::f1,
+      // Page 2 of the printers has 3 lines and no further page.
+      std::string("PM4MI0"),
+      // The plotters' last page ends at D.
+      std::string("LMMMEM\r"),
+      // One device only.
+      std::string("O2M "),
+      "37A" + keys::f1,
       "1" + keys::escape + keys::down + keys::f7,
-      "5X" + keys::escape + keys::f7,  // the class menu ignores what it does not offer
+      // The class menu ignores what it does not offer.
+      "5X" + keys::escape + keys::f7,
   };
+
   for (const std::string& keys : ignored_then_leave) {
     SetUp();
     run(keys);

@@ -127,7 +127,7 @@ void directory_part(const char* path, char* directory, size_t size) {
   std::snprintf(directory, size, "%s", path);
   char* last_backslash = std::strrchr(directory, '\\');
   if (last_backslash != nullptr) *last_backslash = '\0';
-  if (std::strlen(directory) == 2 && size > 3) std::strcat(directory, "\\");
+  if (std::strlen(directory) == 2) std::snprintf(directory + 2, size - 2, "\\");
 }
 
 void edit_directory(const char* prompt, char* value, size_t size) {

@@ -51,7 +51,7 @@ TEST(CommandLine, DrivesTakeEitherCaseAndTheLastOneWins) {
   EXPECT_EQ(command_line.drive_folders['C' - 'A'], "/home/u/two");
   EXPECT_EQ(command_line.drive_folders['Z' - 'A'], "/home/u");
   EXPECT_EQ(command_line.drive_folders['B' - 'A'], "x~/y");
-  EXPECT_EQ(command_line.drive_folders['A' - 'A'], "");
+  EXPECT_EQ(command_line.drive_folders[0], "");
   EXPECT_FALSE(parse({}).any_drive);
 }
 

@@ -5,15 +5,15 @@
 namespace razadaruz {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t escape_byte = 0x1B;
 
 // A sequence that has not ended after this many bytes is noise, not a key.
-constexpr size_t kMaxSequenceLength = 32;
+constexpr size_t longest_sequence = 32;
 
 // Modifier bits as xterm encodes them: its parameter m is 1 plus these bits.
-constexpr unsigned kShift = 1;
-constexpr unsigned kAlt = 2;
-constexpr unsigned kCtrl = 4;
+constexpr unsigned modifier_shift = 1;
+constexpr unsigned modifier_alt = 2;
+constexpr unsigned modifier_ctrl = 4;
 
 // The PC scan codes of one key alone and with one modifier; 0 where the PC has no code for
 // that combination. Two modifiers together never have one here.
@@ -77,10 +77,10 @@ constexpr FinalKey kCsiFinals[] = {
     {'S', {kF[3], 0}},
     {'Z', {kBackTab, 0}},
     // rxvt: Shift+arrows.
-    {'a', {kUp, kShift}},
-    {'b', {kDown, kShift}},
-    {'c', {kRight, kShift}},
-    {'d', {kLeft, kShift}},
+    {'a', {kUp, modifier_shift}},
+    {'b', {kDown, modifier_shift}},
+    {'c', {kRight, modifier_shift}},
+    {'d', {kLeft, modifier_shift}},
 };
 
 constexpr FinalKey kSs3Finals[] = {
@@ -97,10 +97,10 @@ constexpr FinalKey kSs3Finals[] = {
     {'R', {kF[2], 0}},
     {'S', {kF[3], 0}},
     // rxvt: Ctrl+arrows.
-    {'a', {kUp, kCtrl}},
-    {'b', {kDown, kCtrl}},
-    {'c', {kRight, kCtrl}},
-    {'d', {kLeft, kCtrl}},
+    {'a', {kUp, modifier_ctrl}},
+    {'b', {kDown, modifier_ctrl}},
+    {'c', {kRight, modifier_ctrl}},
+    {'d', {kLeft, modifier_ctrl}},
 };
 
 // The keypad in application mode sends SS3 and a letter for its character keys.
@@ -146,14 +146,14 @@ constexpr NumberedKey kNumberedKeys[] = {
     {24, {kF[11], 0}},
     // rxvt and the Linux console send Shift+F1 and Shift+F2 as F11 and F12, and Shift+F3 to
     // Shift+F10 as these.
-    {25, {kF[2], kShift}},
-    {26, {kF[3], kShift}},
-    {28, {kF[4], kShift}},
-    {29, {kF[5], kShift}},
-    {31, {kF[6], kShift}},
-    {32, {kF[7], kShift}},
-    {33, {kF[8], kShift}},
-    {34, {kF[9], kShift}},
+    {25, {kF[2], modifier_shift}},
+    {26, {kF[3], modifier_shift}},
+    {28, {kF[4], modifier_shift}},
+    {29, {kF[5], modifier_shift}},
+    {31, {kF[6], modifier_shift}},
+    {32, {kF[7], modifier_shift}},
+    {33, {kF[8], modifier_shift}},
+    {34, {kF[9], modifier_shift}},
 };
 
 // Alt+letter: the PC scan code of the letter's key, indexed from A.
@@ -188,13 +188,13 @@ DecodeResult named_key(const NamedKey& named, unsigned modifiers, size_t consume
     case 0:
       scan = named.scans.plain;
       break;
-    case kShift:
+    case modifier_shift:
       scan = named.scans.shift;
       break;
-    case kCtrl:
+    case modifier_ctrl:
       scan = named.scans.ctrl;
       break;
-    case kAlt:
+    case modifier_alt:
       scan = named.scans.alt;
       break;
   }
@@ -240,7 +240,7 @@ struct Sequence {
 // Scans the sequence that starts with an introducer at bytes[0..1]. With `dollar_ends`, a
 // '$' right after one or more digits is a final byte, as in rxvt's CSI n $.
 Sequence scan_sequence(const uint8_t* bytes, size_t count, bool dollar_ends) {
-  size_t limit = count < kMaxSequenceLength ? count : kMaxSequenceLength;
+  size_t limit = count < longest_sequence ? count : longest_sequence;
   size_t i = 2;
   bool only_digits = true;
   while (i < limit && is_parameter_byte(bytes[i])) {
@@ -312,7 +312,7 @@ DecodeResult decode_csi(const uint8_t* bytes, const Sequence& sequence) {
     unsigned modifiers = 0;
     if (final_byte == '^' || final_byte == '$') {
       if (value_count != 1) return ignored(length);
-      modifiers = final_byte == '^' ? kCtrl : kShift;
+      modifiers = final_byte == '^' ? modifier_ctrl : modifier_shift;
     } else if (!modifiers_from_parameter(values[1], &modifiers)) {
       return ignored(length);
     }
@@ -379,7 +379,7 @@ DecodeResult unfinished(const Sequence& sequence, size_t count, bool more_may_fo
 
 // Bytes that begin with ESC.
 DecodeResult decode_escape(const uint8_t* bytes, size_t count, bool more_may_follow) {
-  if (count == 1) return more_may_follow ? need_more() : key(kEsc, 1);
+  if (count == 1) return more_may_follow ? need_more() : key(escape_byte, 1);
   uint8_t second = bytes[1];
   if (second == '[') {
     if (count > 2 && bytes[2] == '[') {
@@ -402,7 +402,7 @@ DecodeResult decode_escape(const uint8_t* bytes, size_t count, bool more_may_fol
   if (second >= 0x20 && second <= 0x7E) return decode_alt(second);
   // ESC before a control byte (another ESC included) or a byte outside ASCII is the Esc key
   // pressed on its own; the byte after it is the next key.
-  return key(kEsc, 1);
+  return key(escape_byte, 1);
 }
 
 // The length of the UTF-8 sequence that `lead` begins; 0 when it begins none.
@@ -429,7 +429,7 @@ DecodeResult decode_utf8(const uint8_t* bytes, size_t count, bool more_may_follo
 DecodeResult decode_terminal_key(const uint8_t* bytes, size_t count, bool more_may_follow) {
   if (count == 0) return need_more();
   uint8_t b = bytes[0];
-  if (b == kEsc) return decode_escape(bytes, count, more_may_follow);
+  if (b == escape_byte) return decode_escape(bytes, count, more_may_follow);
   if (b >= 0x80) return decode_utf8(bytes, count, more_may_follow);
   switch (b) {
     case 0x00:  // Ctrl+Space

@@ -18,8 +18,8 @@ TerminalColors terminal_colors(uint8_t attribute, int colors) {
   result.foreground = terminal_color_of_pc[foreground & 7];
   result.background = terminal_color_of_pc[background & 7];
   if (sixteen) {
-    if (foreground & 8) result.foreground = static_cast<short>(result.foreground + 8);
-    if (background & 8) result.background = static_cast<short>(result.background + 8);
+    if ((foreground & 8) != 0) result.foreground = static_cast<short>(result.foreground + 8);
+    if ((background & 8) != 0) result.background = static_cast<short>(result.background + 8);
   } else {
     result.bold = (foreground & 8) != 0;
   }

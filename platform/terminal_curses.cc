@@ -80,7 +80,7 @@ void curses_look(uint8_t attribute, attr_t* attributes, short* pair) {
   *attributes = A_NORMAL;
   *pair = 0;
   if (!has_colors()) {
-    if (attribute & 0x08) *attributes = A_BOLD;
+    if ((attribute & 0x08) != 0) *attributes = A_BOLD;
     return;
   }
   const TerminalColors colors = terminal_colors(attribute, COLORS);
@@ -182,7 +182,7 @@ long long now_ms() {
 bool terminal_open(char* error, size_t error_size) {
   install_signal_handlers();
   choose_locale();
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     std::snprintf(error, error_size, "standard input and output must be a terminal");
     return false;
   }

@@ -7,7 +7,7 @@
 namespace razadaruz {
 
 std::string updated_autoexec(const std::string* old_contents, const char* gss_dir) {
-  const std::string setting = std::string("SET CGIPATH=") + gss_dir;
+  std::string setting = std::string("SET CGIPATH=") + gss_dir;
   if (old_contents == nullptr) return setting;
   std::string contents = setting + "\r\n";
   DosTextReader reader = dos_text_reader(*old_contents);
