@@ -93,16 +93,19 @@ const char* help_text() {
          "\n"
          "  --drive LETTER=DIR  make the folder DIR the DOS drive LETTER: (A to Z, either case,\n"
          "                      optionally followed by a colon); may repeat, the last one for\n"
-         "                      a letter wins; a missing folder is a drive with no disk in it\n"
+         "                      a letter wins; a missing folder is a drive with no disk in it;\n"
+         "                      a leading ~ is the home folder. With any --drive, only the\n"
+         "                      letters given are drives\n"
          "  --help              print this text\n"
          "  --version           print the version\n"
          "\n"
-         "Without --drive, drive X: is the folder dos/x of the working directory (dos/c is\n"
-         "created when missing). The settings are kept in razadaruz.set in the working\n"
-         "directory.\n"
+         "Without --drive, drive X: is the folder dos/x (or dos/X) of the working directory\n"
+         "(dos/c is created when missing). The settings are kept in razadaruz.set in the\n"
+         "working directory.\n"
          "\n"
-         "Exit status: 0 after a normal end, 1 when the settings could not be saved, 2 for a\n"
-         "bad option, 128 plus the signal's number after Ctrl+C, SIGTERM or SIGHUP.\n";
+         "Exit status: 0 after a normal end; 1 when the settings could not be saved or the\n"
+         "run could not start (no terminal, dos/c not made); 2 for a bad option; 130 after\n"
+         "Ctrl+C, 143 after SIGTERM, 129 after SIGHUP.\n";
 }
 
 }  // namespace razadaruz

@@ -34,14 +34,17 @@ int main(int argc, char** argv) {
     std::perror("razadaruz: cannot tell the working directory");
     return 1;
   }
-  std::string drive_error;
-  if (!set_up_drives(command_line, working_directory, &drive_error)) {
-    std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
-    return 1;
-  }
   char error[256];
   if (!terminal_open(error, sizeof error)) {
     std::fprintf(stderr, "razadaruz: %s\n", error);
+    return 1;
+  }
+  // The drives are set up once there is a terminal to run on, so that a run that cannot start
+  // leaves no folder behind.
+  std::string drive_error;
+  if (!set_up_drives(command_line, working_directory, &drive_error)) {
+    terminal_close();
+    std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
     return 1;
   }
   const RunOutcome outcome = run_installation();

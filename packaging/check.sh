@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Checks the installation and the Debian package without installing anything on the system:
+# a Release build without tests in a scratch folder, `cmake --install` into a scratch prefix,
+# `cpack -G DEB`, and the unpacked package's binary and manual page.
+#
+#   packaging/check.sh
+#
+# The scratch folder is removed after a success and kept, with its logs, after a failure.
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/razadaruz-package-check.XXXXXX")
+build="$scratch/build"
+prefix="$scratch/prefix"
+unpacked="$scratch/unpacked"
+logs="$scratch/logs"
+mkdir -p "$logs"
+
+fail() {
+  echo "packaging check FAILED: $*" >&2
+  echo "the scratch folder is kept: $scratch" >&2
+  exit 1
+}
+
+# Runs a command with its output in a log; on failure shows the log's end and stops.
+step() {
+  local name=$1
+  shift
+  echo "== $name"
+  if ! "$@" >"$logs/$name.log" 2>&1; then
+    tail -n 40 "$logs/$name.log" >&2
+    fail "$name: '$*' failed (log: $logs/$name.log)"
+  fi
+}
+
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg; do
+  command -v "$tool" >/dev/null ||
+    fail "'$tool' is missing (Debian packages cmake, dpkg-dev)"
+done
+
+step configure cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAZADARUZ_TESTS=OFF
+step build cmake --build "$build" -j "$(nproc)"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+[[ -n $version ]] || fail "the project's version is not in $build/CMakeCache.txt"
+arch=$(dpkg --print-architecture)
+echo "   version $version, architecture $arch"
+
+# The manual page names the same version as the project.
+manual_source="$source_dir/doc/razadaruz.1"
+grep -q "^\.TH RAZADARUZ 1 .*\"razadaruz $version\"" "$manual_source" ||
+  fail "doc/razadaruz.1: its .TH line does not name razadaruz $version"
+
+# cmake --install lays out the program, the manual page and the README under the prefix.
+step install cmake --install "$build" --prefix "$prefix"
+[[ -x $prefix/bin/razadaruz ]] || fail "cmake --install: no executable bin/razadaruz"
+[[ -f $prefix/share/man/man1/razadaruz.1 ]] || fail "cmake --install: no share/man/man1/razadaruz.1"
+[[ -f $prefix/share/doc/razadaruz/README.md ]] ||
+  fail "cmake --install: no share/doc/razadaruz/README.md"
+installed_programs=$(ls "$prefix/bin")
+[[ $installed_programs == razadaruz ]] ||
+  fail "cmake --install: bin/ holds more than razadaruz: $installed_programs"
+
+# The package.
+step cpack bash -c 'cd "$1" && cpack -G DEB' cpack "$build"
+deb="$build/razadaruz_${version}_${arch}.deb"
+[[ -f $deb ]] || fail "cpack made no $(basename "$deb"); it made: $(cd "$build" && ls -- *.deb 2>/dev/null)"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == razadaruz ]] || fail "the package's name is '$(field Package)'"
+[[ $(field Version) == "$version" ]] || fail "the package's version is '$(field Version)'"
+[[ $(field Maintainer) == "The Razadaruz Developers <"*">" ]] ||
+  fail "the package's maintainer is '$(field Maintainer)'"
+[[ -n $(field Section) ]] || fail "the package has no section"
+[[ -n $(field Description) ]] || fail "the package has no description"
+depends=$(field Depends)
+for library in libc6 libncursesw6 libtinfo6; do
+  [[ $depends == *"$library"* ]] || fail "the package does not depend on $library: '$depends'"
+done
+
+step unpack dpkg-deb -x "$deb" "$unpacked"
+packaged="$unpacked/usr/bin/razadaruz"
+[[ -x $packaged ]] || fail "the package holds no executable usr/bin/razadaruz"
+packaged_programs=$(ls "$unpacked/usr/bin")
+[[ $packaged_programs == razadaruz ]] ||
+  fail "the package's usr/bin holds more than razadaruz: $packaged_programs"
+output=$("$packaged" --version 2>&1) || fail "the packaged razadaruz --version failed: $output"
+[[ $output == "razadaruz $version" ]] ||
+  fail "the packaged razadaruz --version printed '$output', not 'razadaruz $version'"
+"$packaged" --help >/dev/null 2>&1 || fail "the packaged razadaruz --help failed"
+
+manual="$unpacked/usr/share/man/man1/razadaruz.1"
+[[ -f $manual ]] || fail "the package holds no usr/share/man/man1/razadaruz.1"
+[[ -f $unpacked/usr/share/doc/razadaruz/README.md ]] ||
+  fail "the package holds no usr/share/doc/razadaruz/README.md"
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -ww -z "$manual" 2>&1) || fail "groff cannot format the manual page"
+  [[ -z $warnings ]] || fail "groff warns about the manual page: $warnings"
+else
+  echo "   groff is missing: the manual page is not formatted"
+fi
+
+echo "packaging check passed: $(basename "$deb")"
+rm -rf "$scratch"
