@@ -8,12 +8,12 @@
 
 namespace razadaruz {
 
-// `text` with every byte outside printable ASCII (and the backslash) written as \xNN.
+// `text` with every byte outside printable ASCII written as \xNN.
 inline std::string escaped(const std::string& text) {
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+    if (byte >= 0x20 && byte < 0x7F) {
       out += c;
     } else {
       char hex[8];

@@ -94,8 +94,10 @@ std::string text_of(const std::string& contents) {
   return text;
 }
 
+// Blanks, tabs and line ends part the words of the file. A NUL byte does too: a word cannot
+// hold one, since a text field ends at its first.
 bool is_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
+  return c == ' ' || c == '\t' || c == '\n' || c == '\0';
 }
 
 // The outcome of reading one field.

@@ -128,6 +128,8 @@ TEST_F(SettingsTest, DamagedFiles) {
       {"an end-of-file mark ends the content", std::string("D:\\A\n201\x1A\nLPT3\n"),
        "D:\\A|201|LPT1|LANDSCAPE|A|0|N/A|ON|OFF|NONE|9600|N|8|1|C|<0>|<0>|"},
       {"an empty file is all defaults", "", defaults},
+      {"a NUL byte parts words like a blank", "C:\\G\n105\n\0LPT2\0\nPORTRAIT\n"s,
+       "C:\\G|105|LPT2|PORTRAIT|A|0|N/A|ON|OFF|NONE|9600|N|8|1|C|<0>|<0>|"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(reread(c.contents), c.expected) << c.name;

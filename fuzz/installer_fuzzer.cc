@@ -1,0 +1,168 @@
+// Random key presses through the whole installer, from the banner to the cleared screen, on
+// drives that are fresh folders of the host: no crash, no screen that cannot be left (the
+// fuzz machine catches that), the settings saved, the screen handed back as it was found,
+// and nothing written outside the drives and the working directory.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "console/screen.h"
+#include "fuzz_check.h"
+#include "fuzz_machine.h"
+#include "platform/dos_drives.h"
+#include "platform/video.h"
+#include "shell/critical_error.h"
+#include "shell/install_settings.h"
+#include "shell/run_flow.h"
+
+namespace razadaruz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Key presses a run may take beyond its input: the closing cycle needs a handful per screen.
+constexpr size_t closing_keys = 2000;
+
+// Light grey on black, the terminal's own colours.
+constexpr uint8_t start_attribute = 0x07;
+
+// The folders of every run, under one root made once per process: the working directory
+// (where the settings file goes) and the folders of drives A: and C:.
+struct Places {
+  std::string root;
+  std::string work;
+  std::string drive_a;
+  std::string drive_c;
+};
+
+std::string root_to_remove;
+
+void remove_root() {
+  std::error_code ignored;
+  fs::remove_all(root_to_remove, ignored);
+}
+
+Places make_places() {
+  std::string base = "/tmp";
+  std::error_code error;
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
+    base = tmpdir;
+  } else if (fs::is_directory("/dev/shm", error)) {
+    base = "/dev/shm";  // no disk behind the files the installer syncs
+  }
+  std::string name = base + "/razadaruz_fuzz_XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) {
+    std::perror(name.c_str());
+    std::abort();
+  }
+  root_to_remove = name;
+  std::atexit(remove_root);
+  return Places{name, name + "/work", name + "/a", name + "/c"};
+}
+
+const Places& places() {
+  static const Places made = make_places();
+  return made;
+}
+
+void write_file(const std::string& path, const std::string& contents) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr ||
+      std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) {
+    fuzz_failure("cannot set up the drives", path);
+  }
+  std::fclose(file);
+}
+
+void make_fresh_folder(const std::string& path) {
+  std::error_code error;
+  fs::remove_all(path, error);
+  if (!fs::create_directory(path, error)) fuzz_failure("cannot set up the drives", path);
+}
+
+// Drive A: a source disk with the base driver and the default device's driver (its name in
+// lower case, as a host may hold it); drive C: a boot drive with startup files of an earlier
+// installation; every other drive without a disk. The working directory is empty.
+void set_up_run(const Places& at) {
+  make_fresh_folder(at.work);
+  make_fresh_folder(at.drive_a);
+  make_fresh_folder(at.drive_c);
+  write_file(at.drive_a + "/GSSCGI.SYS", "base driver\r\n");
+  write_file(at.drive_a + "/epsonlqc.sys", "device driver\r\n");
+  write_file(at.drive_c + "/CONFIG.SYS",
+             "FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\OLD\\EPSONLQC.SYS\r\n"
+             "DEVICE=C:\\OLD\\GSSCGI.SYS /T\r\n");
+  write_file(at.drive_c + "/AUTOEXEC.BAT", "@ECHO OFF\r\nSET CGIPATH=C:\\OLD\r\nPATH C:\\DOS\r\n");
+  if (chdir(at.work.c_str()) != 0) fuzz_failure("cannot enter the working directory", at.work);
+
+  for (int drive = 0; drive < drive_count; ++drive) {
+    map_drive(drive, "");
+    fail_drive_for_tests(drive, -1);
+  }
+  map_drive('A' - 'A', at.drive_a);
+  map_drive('C' - 'A', at.drive_c);
+  set_current_drive('C' - 'A');
+
+  settings = InstallSettings{};
+  critical_error_code = -1;
+  set_attribute(start_attribute);
+  clear_screen();
+  set_attribute(normal_attribute);
+}
+
+// The run ends with every cell blank in the attribute found at the start, which stays in force.
+void check_screen_handed_back() {
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      const VideoCell cell = video_cell(column, row);
+      if (cell.character != ' ' || cell.attribute != start_attribute) {
+        fuzz_failure("the screen is not cleared in the start attribute at the end",
+                     "cell " + std::to_string(column) + "," + std::to_string(row));
+      }
+    }
+  }
+  if (current_attribute() != start_attribute) {
+    fuzz_failure("the attribute in force at the end is not the start attribute");
+  }
+}
+
+// Only the drive folders and the working directory are under the root, and the working
+// directory holds nothing but the settings file.
+void check_nothing_written_elsewhere(const Places& at) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(at.root, error)) {
+    const std::string path = entry.path().string();
+    if (path != at.work && path != at.drive_a && path != at.drive_c) {
+      fuzz_failure("the installer wrote outside its drives", path);
+    }
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(at.work, error)) {
+    if (entry.path().filename() != settings_file_name) {
+      fuzz_failure("the installer left a file in the working directory", entry.path().string());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace razadaruz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace razadaruz;
+  const Places& at = places();
+  set_up_run(at);
+  start_fuzz_machine(data, size, size + closing_keys, start_attribute);
+  const RunOutcome outcome = run_installation();
+  if (outcome.exit_status != 0) {
+    fuzz_failure("the run did not end with status 0",
+                 std::to_string(outcome.exit_status) + ": " + outcome.error);
+  }
+  check_screen_handed_back();
+  check_nothing_written_elsewhere(at);
+  return 0;
+}
