@@ -1,11 +1,15 @@
 #include "platform/dos_drives.h"
+#include "platform/host_memory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -307,16 +311,29 @@ bool resolve(const char* path, Resolved* resolved, Report report = Report::raise
   return true;
 }
 
-// Writes all of `size` bytes, going on after short writes and interruptions.
+// How many bytes of a replacement are written before the host is asked to start putting them
+// on the disk, so that the disk works while the rest is written and the final flush waits less.
+constexpr off_t write_behind_bytes = off_t{1} << 20;
+
+// Writes all of `size` bytes, going on after short writes and interruptions. Each time the
+// file grows past a multiple of write_behind_bytes, the host starts writing the stretch of
+// write_behind_bytes before it.
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
+    const ssize_t written =
+        ::write(fd, data, std::min(size, static_cast<size_t>(write_behind_bytes)));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     data += written;
     size -= static_cast<size_t>(written);
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= 0 && end / write_behind_bytes != (end - written) / write_behind_bytes) {
+      const off_t boundary = end / write_behind_bytes * write_behind_bytes;
+      ::sync_file_range(fd, boundary - write_behind_bytes, write_behind_bytes,
+                        SYNC_FILE_RANGE_WRITE);
+    }
   }
   return true;
 }
@@ -489,6 +506,13 @@ bool read_whole_dos_file(const char* path, std::string* contents) {
   contents->clear();
   DosFileReader reader;
   if (!open_dos_file(path, &reader)) return false;
+  // Room for the whole file at once, its memory made ready in one step rather than a page at a
+  // time: a large file is then copied only once, and quickly.
+  struct stat status;
+  if (::fstat(reader.fd, &status) == 0 && status.st_size > 0) {
+    contents->reserve(static_cast<size_t>(status.st_size));
+    prepare_memory(contents->data(), static_cast<size_t>(status.st_size));
+  }
   char buffer[65536];
   long got;
   while ((got = read_dos_file(&reader, buffer, sizeof buffer)) > 0) {

@@ -1,4 +1,12 @@
 #include "platform/dos_text.h"
+#include "platform/host_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace razadaruz {
 
@@ -8,6 +16,136 @@ constexpr char carriage_return = '\r';
 constexpr char line_feed = '\n';
 constexpr char end_of_file_mark = '\x1A';
 
+// The most bytes looked at in one go by the bulk paths, and the fewest: a search starts small
+// so that lines mentioning the marker one after another cost no more than their length.
+constexpr size_t largest_block = size_t{1} << 16;
+constexpr size_t smallest_block = 256;
+
+char to_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Where the lines that start at `begin` stop once they hold about `size` bytes: just after a
+// line feed, or at `end`.
+size_t lines_end(const char* text, size_t begin, size_t end, size_t size) {
+  if (end - begin <= size) return end;
+  const void* feed = std::memchr(text + begin + size, line_feed, end - begin - size);
+  return feed == nullptr ? end : static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
+}
+
+// How many bytes the bulk checks take in one step: a fixed count, so that the compiler checks
+// many bytes at once.
+constexpr size_t stretch = 64;
+
+// Whether none of the `stretch` bytes from `bytes` is a NUL byte, a carriage return that is
+// not followed by a line feed, or a line feed after the first byte without a carriage return
+// before it.
+bool stretch_in_dos_form(const unsigned char* bytes) {
+  unsigned char odd = 0;
+  for (size_t k = 0; k < stretch; ++k) {
+    const auto nul = static_cast<unsigned char>(bytes[k] == 0);
+    const auto carriage_return_here = static_cast<unsigned char>(bytes[k] == '\r');
+    const auto line_feed_next = static_cast<unsigned char>(bytes[k + 1] == '\n');
+    odd |= static_cast<unsigned char>(nul | (carriage_return_here ^ line_feed_next));
+  }
+  return odd == 0;
+}
+
+// Whether whole lines are already DOS text as read_text_line and append_dos_text would write
+// them back: every carriage return right before a line feed, every line feed right after a
+// carriage return, no NUL byte.
+bool in_dos_form(const char* text, size_t size) {
+  if (size == 0) return true;
+  if (text[0] == line_feed || text[size - 1] == carriage_return || text[size - 1] == '\0') {
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  for (; i + stretch < size; i += stretch) {
+    if (!stretch_in_dos_form(bytes + i)) return false;
+  }
+  for (; i + 1 < size; ++i) {
+    if (bytes[i] == 0 || (bytes[i] == '\r') != (bytes[i + 1] == '\n')) return false;
+  }
+  return true;
+}
+
+// How a marker's byte is compared in the quick filter: ORed with `fold` (0x20 for a letter,
+// which then matches in either case), it must equal `value`.
+struct FoldedByte {
+  unsigned char fold;
+  unsigned char value;
+};
+
+FoldedByte folded(char marker_byte) {
+  const auto c = static_cast<unsigned char>(marker_byte);
+  if (c >= 'A' && c <= 'Z') return FoldedByte{0x20, static_cast<unsigned char>(c | 0x20)};
+  return FoldedByte{0, c};
+}
+
+// Whether at one of the `stretch` positions from `bytes` the first byte of a marker stands,
+// and its last byte `last_offset` further on.
+bool stretch_may_hold(const unsigned char* bytes, size_t last_offset, FoldedByte first,
+                      FoldedByte last) {
+  unsigned char candidate = 0;
+  for (size_t k = 0; k < stretch; ++k) {
+    const auto first_fits = static_cast<unsigned char>((bytes[k] | first.fold) == first.value);
+    const auto last_fits =
+        static_cast<unsigned char>((bytes[k + last_offset] | last.fold) == last.value);
+    candidate |= static_cast<unsigned char>(first_fits & last_fits);
+  }
+  return candidate != 0;
+}
+
+// The first position from `from` at which the `length` bytes of `marker` (not empty) stand in
+// `text` up to `end`, each byte taken in upper case; `end` when there is none.
+size_t find_ignoring_case(const char* text, size_t from, size_t end, const char* marker,
+                          size_t length) {
+  if (end - from < length) return end;
+  const size_t last_start = end - length;
+  const FoldedByte first = folded(marker[0]);
+  const FoldedByte last = folded(marker[length - 1]);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  for (size_t start = from; start <= last_start; start += stretch) {
+    const size_t stop = std::min(start + stretch, last_start + 1);
+    if (stop - start == stretch && !stretch_may_hold(bytes + start, length - 1, first, last)) {
+      continue;
+    }
+    for (size_t i = start; i < stop; ++i) {
+      size_t k = 0;
+      while (k < length && to_upper(text[i + k]) == marker[k])
+        ++k;
+      if (k == length) return i;
+    }
+  }
+  return end;
+}
+
+// Appends `size` bytes to `out`. Where the bytes and their new place lie differently against
+// the cache lines, one long copy is much slower on some processors than many short ones.
+void append_bytes(std::string& out, const char* bytes, size_t size) {
+  constexpr size_t line = 64;
+  constexpr size_t piece = 2048;
+  const auto from = reinterpret_cast<uintptr_t>(bytes);
+  const auto to = reinterpret_cast<uintptr_t>(out.data() + out.size());
+  if (size <= piece || from % line == to % line) {
+    out.append(bytes, size);
+    return;
+  }
+  for (size_t done = 0; done < size; done += piece)
+    out.append(bytes + done, std::min(piece, size - done));
+}
+
+// Whether a marker can be looked for in the raw bytes of text in DOS form: its bytes are none
+// of those that read_text_line leaves out or that end a line.
+bool searchable_raw(const char* marker, size_t length) {
+  if (length == 0) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (marker[i] == carriage_return || marker[i] == line_feed) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DosTextReader dos_text_reader(const std::string& contents) {
@@ -15,26 +153,22 @@ DosTextReader dos_text_reader(const std::string& contents) {
   return DosTextReader{&contents, 0, mark == std::string::npos ? contents.size() : mark};
 }
 
-bool read_text_piece(DosTextReader& reader, char* piece) {
-  size_t length = 0;
-  while (reader.position < reader.end && length < text_piece_capacity) {
-    const char c = (*reader.contents)[reader.position++];
-    if (c == carriage_return) continue;  // not part of any line, wherever it stands
-    piece[length++] = c;
-    if (c == line_feed) break;
-  }
-  piece[length] = '\0';
-  return length > 0;
-}
-
 bool read_text_line(DosTextReader& reader, std::string* line) {
   line->clear();
-  while (reader.position < reader.end) {
-    const char c = (*reader.contents)[reader.position++];
-    if (c == carriage_return) continue;
-    *line += c;
-    if (c == line_feed) break;
+  if (reader.position >= reader.end) return false;
+  const char* const text = reader.contents->data();
+  const void* feed = std::memchr(text + reader.position, line_feed, reader.end - reader.position);
+  const size_t stop =
+      feed == nullptr ? reader.end : static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
+  // The line's bytes, carriage returns left out wherever they stand.
+  for (size_t from = reader.position; from < stop;) {
+    const void* cr = std::memchr(text + from, carriage_return, stop - from);
+    const size_t upto =
+        cr == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(cr) - text);
+    line->append(text + from, upto - from);
+    from = upto + 1;
   }
+  reader.position = stop;
   return !line->empty();
 }
 
@@ -42,10 +176,78 @@ void restart_text(DosTextReader& reader) {
   reader.position = 0;
 }
 
-void append_dos_text(std::string& out, const char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text == line_feed) out += carriage_return;
-    out += *text;
+void append_dos_text(std::string& out, std::string_view line) {
+  const char* text = line.data();
+  const char* const end = text + line.size();
+  while (text < end) {
+    const void* feed = std::memchr(text, line_feed, static_cast<size_t>(end - text));
+    if (feed == nullptr) {
+      out.append(text, static_cast<size_t>(end - text));
+      return;
+    }
+    const char* const at = static_cast<const char*>(feed);
+    out.append(text, static_cast<size_t>(at - text));
+    out.append("\r\n", 2);
+    text = at + 1;
+  }
+}
+
+bool find_line_mentioning(const DosTextReader& reader, const char* marker, size_t* line_begin,
+                          size_t* line_end) {
+  const char* const text = reader.contents->data();
+  const size_t length = std::strlen(marker);
+  const bool raw = searchable_raw(marker, length);
+  std::string line;
+  size_t size = smallest_block;
+  size_t begin = reader.position;
+  while (begin < reader.end) {
+    const size_t end = lines_end(text, begin, reader.end, size);
+    size = std::min(2 * size, largest_block);
+    if (raw && in_dos_form(text + begin, end - begin)) {
+      // The lines hold no carriage return but before their line feed, nor does the marker:
+      // it is found in the bytes as they stand, within one line.
+      const size_t at = find_ignoring_case(text, begin, end, marker, length);
+      if (at != end) {
+        size_t start = at;
+        while (start > begin && text[start - 1] != line_feed)
+          --start;
+        *line_begin = start;
+        *line_end = lines_end(text, at, end, 0);
+        return true;
+      }
+    } else {
+      DosTextReader lines{reader.contents, begin, end};
+      for (size_t start = begin; read_text_line(lines, &line); start = lines.position) {
+        if (line.size() >= length &&
+            (length == 0 ||
+             find_ignoring_case(line.data(), 0, line.size(), marker, length) != line.size())) {
+          *line_begin = start;
+          *line_end = lines.position;
+          return true;
+        }
+      }
+    }
+    begin = end;
+  }
+  return false;
+}
+
+void append_dos_lines(std::string& out, const std::string& contents, size_t begin, size_t end) {
+  const char* const text = contents.data();
+  if (begin < end && out.capacity() - out.size() >= end - begin) {
+    prepare_memory(out.data() + out.size(), end - begin);
+  }
+  std::string line;
+  while (begin < end) {
+    const size_t stop = lines_end(text, begin, end, largest_block);
+    if (in_dos_form(text + begin, stop - begin)) {
+      append_bytes(out, text + begin, stop - begin);
+    } else {
+      DosTextReader lines{&contents, begin, stop};
+      while (read_text_line(lines, &line))
+        append_dos_text(out, line);
+    }
+    begin = stop;
   }
 }
 

@@ -4,14 +4,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace razadaruz {
 
-// The most characters one read of a text line takes (the programs' line buffers hold 200
-// bytes with the terminator).
-inline constexpr size_t text_piece_capacity = 199;
-
-// Reads the text of a file's contents piece by piece.
+// Reads the text of a file's contents line by line.
 struct DosTextReader {
   const std::string* contents;
   size_t position;
@@ -20,12 +17,6 @@ struct DosTextReader {
 
 // A reader at the start of `contents`, which must outlive it.
 DosTextReader dos_text_reader(const std::string& contents);
-
-// Reads the next piece of a line into `piece` (text_piece_capacity + 1 bytes): the line's
-// characters up to and including its line feed, carriage returns left out, at most
-// text_piece_capacity characters (a longer line comes in several pieces). Gives false, with
-// an empty piece, at the end of the content.
-bool read_text_piece(DosTextReader& reader, char* piece);
 
 // Reads the next whole line, of any length, into `line`: its characters up to and including
 // its line feed, carriage returns left out. Gives false, with an empty line, at the end of
@@ -37,6 +28,18 @@ void restart_text(DosTextReader& reader);
 
 // Appends `text` to `out` as DOS text: every line feed written as a carriage return and a
 // line feed.
-void append_dos_text(std::string& out, const char* text);
+void append_dos_text(std::string& out, std::string_view text);
+
+// Finds the first line from the reader's position on that mentions `marker`: that contains
+// it, its ASCII letters taken in upper case, as read_text_line reads it. Gives where the
+// line starts and where the next one does (the reader itself does not move), or false when no
+// line to the end of the content mentions it.
+bool find_line_mentioning(const DosTextReader& reader, const char* marker, size_t* line_begin,
+                          size_t* line_end);
+
+// Appends the lines of `contents` from `begin` to `end` (each 0, the start of a line or the
+// end of the content) as read_text_line reads them and append_dos_text writes each one (the
+// line's text before any NUL byte); stretches already in DOS form are copied whole.
+void append_dos_lines(std::string& out, const std::string& contents, size_t begin, size_t end);
 
 }  // namespace razadaruz

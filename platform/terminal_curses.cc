@@ -64,11 +64,26 @@ void install_signal_handlers() {
 }
 
 // Box characters need a UTF-8 locale; only C, C.UTF-8 and POSIX may exist.
-void choose_locale() {
-  std::setlocale(LC_ALL, "");
+void choose_utf8_when_not() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C.utf8");
   }
+}
+
+// The user's locale, its character set UTF-8 in any case.
+void choose_locale() {
+  std::setlocale(LC_ALL, "");
+  choose_utf8_when_not();
+}
+
+// Whether the whole locale is in force. Until the first frame has been sent only the character
+// set is, chosen as choose_locale would choose it: all the terminal needs, and much quicker to
+// take than every part of the locale.
+bool whole_locale = false;
+
+void choose_character_set() {
+  std::setlocale(LC_CTYPE, "");
+  choose_utf8_when_not();
 }
 
 bool terminal_too_small() {
@@ -117,6 +132,10 @@ void present() {
   }
   wmove(stdscr, video.cursor_row - 1, video.cursor_column - 1);
   wrefresh(stdscr);
+  if (!whole_locale) {
+    choose_locale();
+    whole_locale = true;
+  }
 }
 
 [[noreturn]] void end_on_signal() {
@@ -181,7 +200,7 @@ long long now_ms() {
 
 bool terminal_open(char* error, size_t error_size) {
   install_signal_handlers();
-  choose_locale();
+  choose_character_set();
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     std::snprintf(error, error_size, "standard input and output must be a terminal");
     return false;
@@ -200,7 +219,12 @@ bool terminal_open(char* error, size_t error_size) {
   keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  if (has_colors()) start_color();
+  if (has_colors()) {
+    start_color();
+    // Every cell has colours of its own; the terminal's own colours are then the normal ones,
+    // which ncurses goes back to after each update with a shorter sequence.
+    use_default_colors();
+  }
   curs_set(1);
   return true;
 }

@@ -18,10 +18,7 @@ namespace {
 // mark, a last line without a line end kept so.
 std::string text_copy(const std::string& source) {
   std::string copy;
-  DosTextReader reader = dos_text_reader(source);
-  char piece[text_piece_capacity + 1];
-  while (read_text_piece(reader, piece))
-    append_dos_text(copy, piece);
+  append_dos_lines(copy, source, 0, dos_text_reader(source).end);
   return copy;
 }
 

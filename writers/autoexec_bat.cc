@@ -1,5 +1,7 @@
 #include "writers/autoexec_bat.h"
 
+#include <cstddef>
+
 #include "platform/dos_text.h"
 #include "shell/install_settings.h"
 #include "writers/startup_file.h"
@@ -11,9 +13,15 @@ std::string updated_autoexec(const std::string* old_contents, const char* gss_di
   if (old_contents == nullptr) return setting;
   std::string contents = setting + "\r\n";
   DosTextReader reader = dos_text_reader(*old_contents);
-  for (std::string line; read_text_line(reader, &line);) {
-    if (!mentions(line, "CGIPATH")) append_dos_text(contents, line.c_str());
+  contents.reserve(contents.size() + reader.end);
+  // The lines between those that name CGIPATH go over in bulk.
+  size_t begin = 0;
+  size_t end = 0;
+  while (find_line_mentioning(reader, "CGIPATH", &begin, &end)) {
+    append_dos_lines(contents, *old_contents, reader.position, begin);
+    reader.position = end;
   }
+  append_dos_lines(contents, *old_contents, reader.position, reader.end);
   return contents;
 }
 

@@ -1,7 +1,8 @@
 #include "writers/config_sys.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
-#include <vector>
 
 #include "platform/dos_text.h"
 #include "shell/install_settings.h"
@@ -26,29 +27,51 @@ std::string updated_config_sys(const std::string* old_contents, const char* gss_
   const std::string common_line = device_line(gss_dir, std::string(base_driver_file) + " /T");
   if (old_contents == nullptr) return "FILES=20\r\nBUFFERS=20\r\n" + driver_line + common_line;
 
-  std::vector<std::string> lines;
   DosTextReader reader = dos_text_reader(*old_contents);
-  for (std::string line; read_text_line(reader, &line);)
-    lines.push_back(line);
-
-  // The last line naming the base driver, after the first line, and the line before it.
-  size_t common = 0;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (mentions(lines[i], base_driver_file)) common = i;
+  const std::string& old = *old_contents;
+  // The last line naming the base driver, after the first line, and the line before it. It is
+  // looked for in ever larger stretches of whole lines from the end backwards: the last one
+  // that names it in the first stretch that holds any.
+  const size_t first_feed = old.find('\n');
+  const size_t first_line_end = first_feed < reader.end ? first_feed + 1 : reader.end;
+  bool named = false;
+  size_t common_begin = 0;
+  size_t common_end = 0;
+  for (size_t stretch_end = reader.end, size = size_t{1} << 16;
+       !named && stretch_end > first_line_end; size *= 2) {
+    size_t stretch_begin = first_line_end;
+    if (stretch_end - first_line_end > size) {
+      stretch_begin = std::max(first_line_end, old.rfind('\n', stretch_end - size) + 1);
+    }
+    DosTextReader stretch{&old, stretch_begin, stretch_end};
+    for (size_t begin = 0, end = 0;
+         find_line_mentioning(stretch, base_driver_file, &begin, &end);) {
+      named = true;
+      common_begin = begin;
+      common_end = end;
+      stretch.position = end;
+    }
+    stretch_end = stretch_begin;
   }
   std::string contents;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (common != 0 && i == common - 1) {
-      contents += driver_line;
-    } else if (common != 0 && i == common) {
-      contents += common_line;
-    } else {
-      append_dos_text(contents, lines[i].c_str());
-    }
-  }
-  if (common == 0) {
-    // The pair starts on a line of its own even after a last line without a line end.
-    if (!lines.empty() && lines.back().back() != '\n') contents += "\r\n";
+  contents.reserve(reader.end + driver_line.size() + common_line.size() + 2);
+  if (named) {
+    // The line before starts after the line feed before that, or at the very start.
+    size_t driver_begin = common_begin - 1;
+    while (driver_begin > 0 && old[driver_begin - 1] != '\n')
+      --driver_begin;
+    append_dos_lines(contents, old, 0, driver_begin);
+    contents += driver_line;
+    contents += common_line;
+    append_dos_lines(contents, old, common_end, reader.end);
+  } else {
+    append_dos_lines(contents, old, 0, reader.end);
+    // The pair starts on a line of its own even after a last line without a line end (carriage
+    // returns are no part of any line).
+    size_t last = reader.end;
+    while (last > 0 && old[last - 1] == '\r')
+      --last;
+    if (last > 0 && old[last - 1] != '\n') contents += "\r\n";
     contents += driver_line + common_line;
   }
   return contents;

@@ -34,12 +34,4 @@ void report_not_saved(const char* message) {
   set_attribute(normal_attribute);
 }
 
-bool mentions(const std::string& text, const char* marker) {
-  std::string upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper.find(marker) != std::string::npos;
-}
-
 }  // namespace razadaruz

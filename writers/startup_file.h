@@ -31,7 +31,4 @@ void update_startup_file(const char* name, StartupUpdate update, const char* not
 // 2000 ms and sets the normal attribute: a file was not saved.
 void report_not_saved(const char* message);
 
-// Upper-cases a copy of `text` and tells whether it contains `marker` (upper case).
-bool mentions(const std::string& text, const char* marker);
-
 }  // namespace razadaruz

@@ -1,0 +1,352 @@
+// The installer's file work against what a user would do by hand: the Copy Files copy of a
+// 256 MiB file, and the CONFIG.SYS and AUTOEXEC.BAT updates of 64 MiB files, each beside
+// `cp SRC DST && sync DST` of the same file on the same file system, rounds alternating.
+// Every figure is the median of the rounds; the counters carry both times and their ratio.
+//
+// The scratch folder is $RAZADARUZ_BENCH_DIR (default ./bench-work); the number of rounds
+// $RAZADARUZ_BENCH_ROUNDS (default 5).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/file_copy.h"
+#include "platform/dos_drives.h"
+#include "platform/host_files.h"
+#include "shell/critical_error.h"
+#include "shell/install_settings.h"
+#include "writers/autoexec_bat.h"
+#include "writers/config_sys.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace razadaruz;
+
+constexpr size_t mib = size_t{1} << 20;
+
+std::string work_dir() {
+  const char* dir = std::getenv("RAZADARUZ_BENCH_DIR");
+  return fs::absolute(dir != nullptr && *dir != '\0' ? dir : "bench-work").string();
+}
+
+int rounds() {
+  const char* text = std::getenv("RAZADARUZ_BENCH_ROUNDS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : 5;
+}
+
+double now_s() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool write_file(const std::string& path, const std::string& contents) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && done == contents.size();
+}
+
+// Runs a program to its end; gives whether it exited with 0.
+bool run(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The peer: `cp source destination && sync destination`. The destination is missing, or with
+// `replacing` a copy of the source, as the file a writer replaces is there before: then both
+// free the old file's blocks. Gives its time in seconds, or a negative time when it failed.
+double time_peer(const std::string& source, const std::string& destination,
+                 bool replacing = false) {
+  ::unlink(destination.c_str());
+  if (replacing && !run({"cp", source, destination})) return -1;
+  ::sync();
+  const double start = now_s();
+  const bool ok = run({"cp", source, destination}) && run({"sync", destination});
+  const double seconds = now_s() - start;
+  ::unlink(destination.c_str());
+  return ok ? seconds : -1;
+}
+
+// Bytes that look like a driver file and do not compress to nothing.
+std::string binary_contents(size_t size) {
+  std::string bytes(size, '\0');
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  for (size_t i = 0; i + 8 <= size; i += 8) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::memcpy(&bytes[i], &state, 8);
+  }
+  return bytes;
+}
+
+// Many short lines of `kinds` (a '#' in a kind stands for the line's number) up to about
+// `size` bytes, ended by `tail`.
+std::string text_contents(size_t size, const std::vector<std::string>& kinds,
+                          const std::string& tail) {
+  std::string text;
+  text.reserve(size + 64);
+  for (size_t n = 0; text.size() + tail.size() < size; ++n) {
+    const std::string& kind = kinds[n % kinds.size()];
+    const size_t number = kind.find('#');
+    if (number == std::string::npos) {
+      text += kind;
+    } else {
+      text.append(kind, 0, number).append(std::to_string(n)).append(kind, number + 1);
+    }
+    text += "\r\n";
+  }
+  return text + tail;
+}
+
+std::string config_sys_contents(size_t size) {
+  return text_contents(size,
+                       {"FILES=#", "BUFFERS=#", "rem drive #", "DEVICEHIGH=C:\\DOS\\D#.SYS",
+                        "LASTDRIVE=Z", "SHELL=C:\\COMMAND.COM /P /E:#", "Stacks=9,#"},
+                       "DEVICE=C:\\OLD\\GSS\\HPGLPLTR.SYS\r\nDEVICE=C:\\OLD\\GSS\\GSSCGI.SYS /T\r\n"
+                       "DOS=HIGH,UMB\r\nREM the end\r\n");
+}
+
+std::string autoexec_contents(size_t size) {
+  return text_contents(size,
+                       {"@ECHO OFF", "PATH=C:\\DOS;C:\\BIN#", "SET TEMP=C:\\TEMP#", "rem step #",
+                        "LH C:\\DOS\\MOUSE#.COM", "PROMPT $P$G", "Set Blaster=A220 I#"},
+                       "SET CGIPATH=C:\\OLD\\GSS\r\nREM the end\r\n");
+}
+
+// A scratch folder `name` of the work folder, made empty; drives A: and C: are its folders
+// "a" and "c", the peer's files go to "peer".
+struct Scratch {
+  std::string root;
+  std::string a;
+  std::string c;
+  std::string peer;
+};
+
+Scratch make_scratch(const std::string& name) {
+  Scratch s;
+  s.root = work_dir() + "/" + name;
+  fs::remove_all(s.root);
+  s.a = s.root + "/a";
+  s.c = s.root + "/c";
+  s.peer = s.root + "/peer";
+  for (const std::string& folder : {s.a, s.c, s.peer})
+    fs::create_directories(folder);
+  install_critical_error_handler(on_critical_error);
+  map_drive(0, s.a);
+  map_drive(2, s.c);
+  set_current_drive(2);
+  return s;
+}
+
+// The settings of a typical installation: the plotter's driver, C: the boot drive.
+void set_installation_settings() {
+  parse_settings("");
+  settings.boot_drive = 'C';
+  std::snprintf(settings.gss_dir, sizeof settings.gss_dir, "C:\\LQ50\\GSS");
+  std::snprintf(settings.driver_name, sizeof settings.driver_name, "HPGLPLTR");
+  std::snprintf(settings.base_driver_file, sizeof settings.base_driver_file, "GSSCGI.SYS");
+}
+
+// Runs `ours` and `peer` (each giving its time, negative on failure) for the rounds after a
+// warm-up of each, alternating which goes first, and reports the medians and their ratio.
+void compare(benchmark::State& state, const std::function<double()>& ours,
+             const std::function<double()>& peer) {
+  for (auto _ : state) {
+    if (ours() < 0 || peer() < 0) {
+      state.SkipWithError("the warm-up failed");
+      return;
+    }
+    std::vector<double> our_times;
+    std::vector<double> peer_times;
+    for (int round = 0; round < rounds(); ++round) {
+      const bool ours_first = round % 2 == 0;
+      const double first = ours_first ? ours() : peer();
+      const double second = ours_first ? peer() : ours();
+      if (first < 0 || second < 0) {
+        state.SkipWithError("a round failed");
+        return;
+      }
+      our_times.push_back(ours_first ? first : second);
+      peer_times.push_back(ours_first ? second : first);
+    }
+    const double our_median = median(our_times);
+    const double peer_median = median(peer_times);
+    state.SetIterationTime(our_median);
+    state.counters["ours_s"] = our_median;
+    state.counters["peer_s"] = peer_median;
+    state.counters["ratio"] = our_median / peer_median;
+  }
+}
+
+void BM_CopyFile(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0)) * mib;
+  const Scratch s = make_scratch("copy");
+  const std::string source = s.a + "/BIG.BIN";
+  if (!write_file(source, binary_contents(size))) {
+    state.SkipWithError("cannot write the source file");
+    return;
+  }
+  const auto ours = [&] {
+    const std::string destination = s.c + "/BIG.BIN";
+    ::unlink(destination.c_str());
+    ::sync();
+    const double start = now_s();
+    const int copied = copy_file("C:\\BIG.BIN", "A:\\BIG.BIN");
+    const double seconds = now_s() - start;
+    struct stat status;
+    const bool whole =
+        ::stat(destination.c_str(), &status) == 0 && static_cast<size_t>(status.st_size) == size;
+    ::unlink(destination.c_str());
+    return copied == 1 && whole ? seconds : -1;
+  };
+  compare(state, ours, [&] { return time_peer(source, s.peer + "/BIG.BIN"); });
+  fs::remove_all(s.root);
+}
+
+// One writer over a file of `state.range(0)` MiB: with `peer`, beside cp + sync of the same
+// file; without, our time per MiB alone.
+void writer_benchmark(benchmark::State& state, const char* name, void (*update)(),
+                      std::string (*contents_of)(size_t), const char* stale, bool peer) {
+  const size_t size = static_cast<size_t>(state.range(0)) * mib;
+  const Scratch s = make_scratch(name);
+  set_installation_settings();
+  const std::string contents = contents_of(size);
+  const std::string target = s.c + "/" + name;
+  const std::string pristine = s.a + "/" + name;
+  if (!write_file(pristine, contents)) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  const auto ours = [&] {
+    if (!write_file(target, contents)) return -1.0;
+    ::sync();
+    const double start = now_s();
+    update();
+    const double seconds = now_s() - start;
+    // The stale setting near the end must be gone, the file about as long as before.
+    std::string after;
+    if (!read_host_file(target, &after) || after.find(stale) != std::string::npos ||
+        after.size() + 64 < contents.size()) {
+      return -1.0;
+    }
+    return seconds;
+  };
+  if (peer) {
+    compare(state, ours, [&] { return time_peer(pristine, s.peer + "/" + name, true); });
+  } else {
+    // Small files get more rounds: they are cheap, and the disk's latency weighs more on them.
+    const int count = rounds() * std::max(1, static_cast<int>(32 / state.range(0)));
+    for (auto _ : state) {
+      std::vector<double> times;
+      for (int round = 0; round <= count; ++round) {
+        const double seconds = ours();
+        if (seconds < 0) {
+          state.SkipWithError("the update failed");
+          return;
+        }
+        if (round > 0) times.push_back(seconds);  // the first is a warm-up
+      }
+      const double our_median = median(times);
+      state.SetIterationTime(our_median);
+      state.counters["ours_s"] = our_median;
+      state.counters["ms_per_MiB"] = our_median * 1000 / static_cast<double>(state.range(0));
+    }
+  }
+  fs::remove_all(s.root);
+}
+
+void BM_UpdateConfigSys(benchmark::State& state) {
+  writer_benchmark(state, "CONFIG.SYS", update_config_sys, config_sys_contents,
+                   "C:\\OLD\\GSS\\GSSCGI.SYS", true);
+}
+
+void BM_UpdateAutoexec(benchmark::State& state) {
+  writer_benchmark(state, "AUTOEXEC.BAT", update_autoexec, autoexec_contents,
+                   "SET CGIPATH=C:\\OLD\\GSS", true);
+}
+
+void BM_UpdateConfigSysPerMiB(benchmark::State& state) {
+  writer_benchmark(state, "CONFIG.SYS", update_config_sys, config_sys_contents,
+                   "C:\\OLD\\GSS\\GSSCGI.SYS", false);
+}
+
+void BM_UpdateAutoexecPerMiB(benchmark::State& state) {
+  writer_benchmark(state, "AUTOEXEC.BAT", update_autoexec, autoexec_contents,
+                   "SET CGIPATH=C:\\OLD\\GSS", false);
+}
+
+BENCHMARK(BM_CopyFile)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateConfigSys)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateAutoexec)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateConfigSysPerMiB)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(128)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateAutoexecPerMiB)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(128)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every large buffer fresh from the system, as in the installer's one update of each file
+  // per run: left to itself, the C library would keep buffers of up to 32 MiB from one round
+  // for the next, so that small files would seem cheaper per MiB than they are.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Prints the table of every figure against its goal from the two result files:
+
+    report.py FILE_BENCH_JSON TERMINAL_JSON [--no-fail]
+
+Exit status 1 when a goal is missed, unless --no-fail is given."""
+
+import json
+import sys
+
+
+def file_figures(path):
+    """The counters of each benchmark of file_bench, by name without its decorations."""
+    with open(path) as f:
+        results = json.load(f)["benchmarks"]
+    figures = {}
+    for result in results:
+        if result.get("error_occurred"):
+            raise SystemExit("%s failed: %s" % (result["name"], result.get("error_message")))
+        name = result["name"].split("/iterations")[0]
+        figures[name] = result
+    return figures
+
+
+def main():
+    arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
+    no_fail = "--no-fail" in sys.argv[1:]
+    if len(arguments) != 2:
+        raise SystemExit(__doc__)
+    files = file_figures(arguments[0])
+    with open(arguments[1]) as f:
+        terminal = json.load(f)
+
+    rows = []  # figure, ours, peer, ratio, goal, passed
+
+    def ratio_row(figure, ours, peer, shown, goal):
+        ratio = ours / peer
+        rows.append((figure, shown(ours), shown(peer), "%.2f" % ratio, "<= %.2f x" % goal,
+                     ratio <= goal))
+
+    def seconds(value):
+        return "%.3f s" % value
+
+    copy = files["BM_CopyFile/256"]
+    ratio_row("copy 256 MiB (Copy Files) vs cp + sync", copy["ours_s"], copy["peer_s"],
+              seconds, 1.25)
+    for name, title in (("BM_UpdateConfigSys/64", "CONFIG.SYS update 64 MiB vs cp + sync"),
+                        ("BM_UpdateAutoexec/64", "AUTOEXEC.BAT update 64 MiB vs cp + sync")):
+        ratio_row(title, files[name]["ours_s"], files[name]["peer_s"], seconds, 2.5)
+    for name, title in (("BM_UpdateConfigSysPerMiB", "CONFIG.SYS ms/MiB at 8, 32, 128 MiB"),
+                        ("BM_UpdateAutoexecPerMiB", "AUTOEXEC.BAT ms/MiB at 8, 32, 128 MiB")):
+        costs = [files["%s/%d" % (name, size)]["ms_per_MiB"] for size in (8, 32, 128)]
+        spread = max(costs) / min(costs)
+        rows.append((title, " / ".join("%.2f" % c for c in costs), "-",
+                     "%.2f" % spread, "max/min <= 1.25", spread <= 1.25))
+
+    def bytes_row(figure, ours, goal):
+        rows.append((figure, "%d B" % ours, "-", "-", "<= %d B" % goal, ours <= goal))
+
+    bytes_row("main menu redraw, nothing changed", terminal["null_redraw_bytes"], 16)
+    bytes_row("main menu redraw, boot drive C: to D:", terminal["one_value_bytes"], 150)
+    bytes_row("first paint of the main menu", terminal["first_menu_bytes"], 3072)
+    ratio_row("typical run vs a full repaint at every redraw", terminal["typical_bytes"],
+              terminal["full_repaint_bytes"], lambda b: "%d B" % b, 0.2)
+    ratio_row("start to the banner's first frame vs dialog", terminal["first_frame_s"],
+              terminal["dialog_first_frame_s"], lambda s: "%.2f ms" % (s * 1000), 1.0)
+    ratio_row("peak RSS over the typical run vs dialog", terminal["peak_rss_kib"],
+              terminal["dialog_peak_rss_kib"], lambda k: "%d KiB" % k, 1.0)
+
+    header = ("figure", "ours", "peer", "ratio", "goal", "result")
+    table = [header] + [(f, o, p, r, g, "PASS" if ok else "FAIL") for f, o, p, r, g, ok in rows]
+    widths = [max(len(row[i]) for row in table) for i in range(len(header))]
+
+    def line(cells):
+        return "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in table[1:]:
+        print(line(row))
+    missed = [row[0] for row in rows if not row[5]]
+    print()
+    print("%d of %d goals met" % (len(rows) - len(missed), len(rows)))
+    if missed and not no_fail:
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
