@@ -18,7 +18,7 @@ namespace {
 using razadaruz::DosTextReader;
 
 // The line-by-line way: a line is every byte up to and including its line feed, carriage
-// returns left out; it is written back up to any NUL byte, each line feed as CR LF.
+// returns left out; it is written back whole, NUL bytes and all, each line feed as CR LF.
 std::vector<std::string> reference_lines(const std::string& contents) {
   const size_t mark = contents.find('\x1A');
   const size_t end = mark == std::string::npos ? contents.size() : mark;
@@ -37,9 +37,9 @@ std::vector<std::string> reference_lines(const std::string& contents) {
 }
 
 void reference_append(std::string& out, const std::string& line) {
-  for (const char* c = line.c_str(); *c != '\0'; ++c) {
-    if (*c == '\n') out += '\r';
-    out += *c;
+  for (const char c : line) {
+    if (c == '\n') out += '\r';
+    out += c;
   }
 }
 
