@@ -176,19 +176,19 @@ void restart_text(DosTextReader& reader) {
   reader.position = 0;
 }
 
-void append_dos_text(std::string& out, std::string_view line) {
-  const char* text = line.data();
-  const char* const end = text + line.size();
-  while (text < end) {
-    const void* feed = std::memchr(text, line_feed, static_cast<size_t>(end - text));
+void append_dos_text(std::string& out, std::string_view text) {
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next < end) {
+    const void* feed = std::memchr(next, line_feed, static_cast<size_t>(end - next));
     if (feed == nullptr) {
-      out.append(text, static_cast<size_t>(end - text));
+      out.append(next, static_cast<size_t>(end - next));
       return;
     }
     const char* const at = static_cast<const char*>(feed);
-    out.append(text, static_cast<size_t>(at - text));
+    out.append(next, static_cast<size_t>(at - next));
     out.append("\r\n", 2);
-    text = at + 1;
+    next = at + 1;
   }
 }
 
