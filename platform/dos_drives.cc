@@ -346,16 +346,23 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
-// Creates a temporary file of the layer's own in `folder`, under a hidden host name that no
-// DOS path can name; gives its descriptor (-1 when the host refuses) and its path.
-int create_own_temporary(const std::string& folder, std::string* path) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *path = host_join(folder, ".razadaruz-" + std::to_string(::getpid()) + "-" +
-                                  std::to_string(attempt) + ".tmp");
-    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// Opens the temporary file of the layer's own for a replacement of `target`: a hidden host
+// name beside it that no DOS path can name, one for each target, so that what a run killed
+// halfway left behind is taken up and renamed away by the next replacement of the same file.
+// Gives its descriptor (-1 when the host refuses) and its path.
+int open_own_temporary(const Resolved& target, std::string* path) {
+  const std::string target_name = target.host_path.substr(target.host_path.find_last_of('/') + 1);
+  *path = host_join(target.folder_host_path, "." + upper_case(target_name) + ".razadaruz.tmp");
+  // No link is followed and no device or pipe opened: a stale temporary file is just emptied.
+  const int fd = ::open(path->c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
   }
-  return -1;
+  return fd;
 }
 
 // Opens the DOS temporary file `temporary_path` for a replacement of `target`: it must lie in
@@ -557,7 +564,7 @@ bool begin_dos_file_replacement(const char* path, const char* temporary_path,
   std::string temporary;
   const int fd = temporary_path != nullptr
                      ? open_given_temporary(temporary_path, target, &temporary)
-                     : create_own_temporary(target.folder_host_path, &temporary);
+                     : open_own_temporary(target, &temporary);
   if (fd < 0) return false;
   replacement->fd = fd;
   replacement->host_path = target.host_path;

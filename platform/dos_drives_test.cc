@@ -456,6 +456,12 @@ TEST_F(DosFileReplacementTest, ReplacesTheFileUnderItsOwnHostName) {
   EXPECT_EQ(entries_of(c("lq50/gss")), std::vector<std::string>{"CGI.CFG"});
   EXPECT_EQ(read_host(c("lq50/gss/CGI.CFG")), "NEW\r\n");
 
+  // What a run killed halfway left behind is taken up by the next replacement of the file.
+  write_host(c("lq50/gss/.CGI.CFG.razadaruz.tmp"), "half written");
+  ASSERT_TRUE(replace_dos_file("C:\\LQ50\\GSS\\cgi.cfg", "AGAIN\r\n", nullptr));
+  EXPECT_EQ(entries_of(c("lq50/gss")), std::vector<std::string>{"CGI.CFG"});
+  EXPECT_EQ(read_host(c("lq50/gss/CGI.CFG")), "AGAIN\r\n");
+
   // Written in several parts; a stale temporary file is simply overwritten.
   write_host(c("ZQGSSCGI.TMP"), "stale contents, longer than the new ones");
   DosFileReplacement replacement;
