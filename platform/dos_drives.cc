@@ -352,7 +352,11 @@ void sync_folder(const std::string& folder) {
 // Gives its descriptor (-1 when the host refuses) and its path.
 int open_own_temporary(const Resolved& target, std::string* path) {
   const std::string target_name = target.host_path.substr(target.host_path.find_last_of('/') + 1);
-  *path = host_join(target.folder_host_path, "." + upper_case(target_name) + ".razadaruz.tmp");
+  // Built by appending: GCC 12 warns wrongly of overlapping copies in "." + name + "...".
+  std::string name = ".";
+  name += upper_case(target_name);
+  name += ".razadaruz.tmp";
+  *path = host_join(target.folder_host_path, name);
   // No link is followed and no device or pipe opened: a stale temporary file is just emptied.
   const int fd = ::open(path->c_str(),
                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
