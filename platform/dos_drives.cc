@@ -346,6 +346,21 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
+// Opens the host file `path` as a temporary file, emptied for writing: no link is followed and
+// no device or pipe opened, so a stale temporary file is just emptied. Gives its descriptor,
+// or -1 when the host refuses or `path` is not a plain file.
+int open_temporary_file(const std::string& path) {
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Opens the temporary file of the layer's own for a replacement of `target`: a hidden host
 // name beside it that no DOS path can name, one for each target, so that what a run killed
 // halfway left behind is taken up and renamed away by the next replacement of the same file.
@@ -357,16 +372,7 @@ int open_own_temporary(const Resolved& target, std::string* path) {
   name += upper_case(target_name);
   name += ".razadaruz.tmp";
   *path = host_join(target.folder_host_path, name);
-  // No link is followed and no device or pipe opened: a stale temporary file is just emptied.
-  const int fd = ::open(path->c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) return -1;
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return open_temporary_file(*path);
 }
 
 // Opens the DOS temporary file `temporary_path` for a replacement of `target`: it must lie in
@@ -379,17 +385,8 @@ int open_given_temporary(const char* temporary_path, const Resolved& target, std
   const std::string name = temporary.host_path.substr(temporary.folder_host_path.size());
   const std::string target_name = target.host_path.substr(target.folder_host_path.size());
   if (name == target_name || same_host_entry(temporary.host_path, target.host_path)) return -1;
-  // No link is followed and no device or pipe opened: a stale temporary file is just emptied.
-  const int fd = ::open(temporary.host_path.c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) return -1;
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
   *path = temporary.host_path;
-  return fd;
+  return open_temporary_file(*path);
 }
 
 }  // namespace
