@@ -27,8 +27,8 @@
 #include "files/file_copy.h"
 #include "platform/dos_drives.h"
 #include "platform/host_files.h"
-#include "shell/critical_error.h"
-#include "shell/install_settings.h"
+#include "platform/critical_error.h"
+#include "settings/install_settings.h"
 #include "writers/autoexec_bat.h"
 #include "writers/config_sys.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "devices/device_catalogue.h"
-#include "shell/install_settings.h"
+#include "settings/device_catalogue.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 

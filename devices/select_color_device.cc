@@ -8,7 +8,7 @@
 #include "devices/serial_port_setup.h"
 #include "files/directory_check.h"
 #include "platform/dos_drives.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 

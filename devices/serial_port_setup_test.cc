@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 #include "tests/scripted_machine.h"
 
 namespace razadaruz {

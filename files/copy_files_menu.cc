@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "files/directory_check.h"
 #include "files/file_copy.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 

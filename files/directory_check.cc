@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "files/current_place.h"
 #include "platform/dos_drives.h"
-#include "shell/critical_error.h"
+#include "platform/critical_error.h"
 
 namespace razadaruz {
 

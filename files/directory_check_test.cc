@@ -6,7 +6,7 @@
 
 #include "console/screen.h"
 #include "platform/dos_drives.h"
-#include "shell/critical_error.h"
+#include "platform/critical_error.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 

@@ -17,8 +17,8 @@
 #include "fuzz_machine.h"
 #include "platform/dos_drives.h"
 #include "platform/video.h"
-#include "shell/critical_error.h"
-#include "shell/install_settings.h"
+#include "platform/critical_error.h"
+#include "settings/install_settings.h"
 #include "shell/run_flow.h"
 
 namespace razadaruz {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "fuzz_check.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 namespace {

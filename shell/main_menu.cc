@@ -6,13 +6,15 @@
 #include "devices/select_color_device.h"
 #include "files/copy_files_menu.h"
 #include "files/directory_check.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 #include "shell/startup_backup.h"
 #include "writers/autoexec_bat.h"
 #include "writers/cgi_cfg.h"
 #include "writers/config_sys.h"
 
 namespace razadaruz {
+
+const char* support_phone = RAZADARUZ_SUPPORT_PHONE;
 
 namespace {
 
@@ -67,7 +69,7 @@ void draw_main_menu() {
   draw_menu("GSS Installation", items, 8);
   set_attribute(normal_attribute);
   put_text_at(55, 1, "GSS Installation Problems?");
-  put_text_at(59, 2, RAZADARUZ_SUPPORT_PHONE);
+  put_text_at(59, 2, support_phone);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 namespace razadaruz {
 
+// The support telephone number the menu shows; the build sets it (RAZADARUZ_SUPPORT_PHONE).
+extern const char* support_phone;
+
 // Loads the settings and runs the menu, one command per selection, until the user leaves
 // through Exit.
 void run_main_menu();

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "console/screen.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 #include "tests/temporary_folder.h"
@@ -27,9 +27,13 @@ class MainMenuTest : public InstallerTest {
 };
 
 TEST_F(MainMenuTest, MatchesItsPicture) {
+  // The golden picture shows the default number, whatever number this build was given.
+  const char* configured_phone = support_phone;
+  support_phone = "(555) 010-4477";
   snapshot_at_next_key();
   run("8Y");
   ASSERT_EQ(scripted_snapshots().size(), 1u);
+  support_phone = configured_phone;
   expect_picture_matches(scripted_snapshots()[0], "shell/testdata/main_menu.txt");
   EXPECT_EQ(screen_row_trimmed(25), exit_question);
 }

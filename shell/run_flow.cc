@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "platform/machine.h"
-#include "shell/critical_error.h"
-#include "shell/install_settings.h"
+#include "platform/critical_error.h"
+#include "settings/install_settings.h"
 #include "shell/main_menu.h"
 #include "shell/notice_screens.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
-#include "shell/critical_error.h"
-#include "shell/install_settings.h"
+#include "platform/critical_error.h"
+#include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 #include "tests/temporary_folder.h"

@@ -8,7 +8,7 @@
 #include "files/directory_check.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "platform/dos_drives.h"
-#include "shell/critical_error.h"
-#include "shell/install_settings.h"
+#include "platform/critical_error.h"
+#include "settings/install_settings.h"
 #include "tests/scripted_machine.h"
 
 namespace razadaruz {

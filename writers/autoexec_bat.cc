@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "platform/dos_text.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 #include "writers/startup_file.h"
 
 namespace razadaruz {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/dos_drives.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 

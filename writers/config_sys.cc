@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dos_text.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 #include "writers/startup_file.h"
 
 namespace razadaruz {

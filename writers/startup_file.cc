@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "platform/dos_drives.h"
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 

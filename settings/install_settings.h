@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devices/device_catalogue.h"
+#include "settings/device_catalogue.h"
 
 namespace razadaruz {
 

@@ -1,5 +1,5 @@
 // The built-in device catalogue: four constant tables, one per class, and the lookup by id.
-#include "devices/device_catalogue.h"
+#include "settings/device_catalogue.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "devices/device_catalogue.h"
+#include "settings/device_catalogue.h"
 
 #include <algorithm>
 #include <cctype>

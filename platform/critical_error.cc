@@ -1,4 +1,4 @@
-#include "shell/critical_error.h"
+#include "platform/critical_error.h"
 
 #include "platform/video.h"
 

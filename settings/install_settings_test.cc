@@ -1,4 +1,4 @@
-#include "shell/install_settings.h"
+#include "settings/install_settings.h"
 
 #include <gtest/gtest.h>
 
