@@ -1,0 +1,37 @@
+// What the run did to the files of the host, step by step, so that the user can be told
+// plainly once the terminal is handed back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace razadaruz {
+
+// How one step that writes a file ended.
+enum class ChangeKind {
+  written,    // the file now holds new bytes
+  unchanged,  // the file was rewritten with the bytes it already had
+  failed,     // the host refused or the drive failed: `reason` says why
+  declined,   // the user said no at a question, or nothing could be done without one
+};
+
+// One step of the run that wrote, or tried to write, one file.
+struct FileChange {
+  ChangeKind kind;
+  std::string step;       // what the step was, as the user knows it: "CONFIG.SYS", "backup of
+                          // CONFIG.SYS", "copy of GSSCGI.SYS", "output file"
+  std::string dos_path;   // the file as DOS names it, such as C:\CONFIG.SYS
+  std::string host_path;  // the file on the host; for a file inside a disk image, the image
+  std::string reason;     // for a failed step: the host's reason, such as "Permission denied"
+};
+
+// Adds `change` to the record of this run.
+void record_file_change(const FileChange& change);
+
+// Every change recorded since the start of the run (or the last clear), in order.
+const std::vector<FileChange>& recorded_file_changes();
+
+// Forgets the recorded changes (a new run, or a test).
+void clear_recorded_file_changes();
+
+}  // namespace razadaruz
