@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "console/screen.h"
 #include "tests/scripted_machine.h"
 
@@ -15,12 +19,15 @@ class MenuTest : public ::testing::Test {
 
 TEST_F(MenuTest, DrawsLabelsNumbersHotkeysAndValues) {
   const MenuItem items[] = {
-      {"  -  rinters", 'P', 9, nullptr},
-      {"  - P otters", 'l', 10, "value two"},
-      {"  - Exit", 0, 0, nullptr},
+      {"~P~rinters", nullptr, nullptr},
+      {"P~l~otters", nullptr,
+       [](char* text, size_t size) { std::snprintf(text, size, "value %s", "two"); }},
+      {"Exit", nullptr, nullptr},
   };
-  draw_menu("Device Class", items, 3);
+  const MenuNote notes[] = {{60, 2, "a note"}};
+  draw_menu({.title = "Device Class", .items = items, .notes = notes});
   EXPECT_EQ(screen_row_trimmed(1), "Device Class");
+  EXPECT_EQ(screen_row_trimmed(2), std::string(59, ' ') + "a note");
   EXPECT_EQ(screen_row_trimmed(4), "    1 - Printers");
   EXPECT_EQ(screen_row_trimmed(5), "");
   EXPECT_EQ(screen_row_trimmed(6), "    2 - Plotters                       value two");
@@ -33,11 +40,94 @@ TEST_F(MenuTest, DrawsLabelsNumbersHotkeysAndValues) {
       {7, 4, normal_attribute},     {9, 4, highlight_attribute},  {10, 4, normal_attribute},
       {9, 6, normal_attribute},     {10, 6, highlight_attribute}, {40, 6, highlight_attribute},
       {48, 6, highlight_attribute}, {5, 8, highlight_attribute},  {9, 8, normal_attribute},
+      {60, 2, normal_attribute},
   };
   for (const auto& cell : cells) {
     EXPECT_EQ(screen_attribute(cell.column, cell.row), cell.attribute)
         << cell.column << "," << cell.row;
   }
+}
+
+TEST_F(MenuTest, HotkeyColumnsAndKeysFollowFromTheMarkedLetter) {
+  const struct {
+    const char* label;
+    int column;
+    char key;
+    const char* words;
+  } cases[] = {
+      {"~P~rinters", 9, 'P', "Printers"},
+      {"P~l~otters", 10, 'L', "Plotters"},
+      {"Paper ~S~ize", 15, 'S', "Paper Size"},
+      {"Select Color ~D~evice", 22, 'D', "Select Color Device"},
+      {"Drive to copy from", 0, 0, "Drive to copy from"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hotkey_column(c.label), c.column) << c.label;
+    EXPECT_EQ(hotkey_key(c.label), c.key) << c.label;
+    EXPECT_EQ(label_words(c.label), c.words) << c.label;
+  }
+}
+
+std::string sorted(std::string keys) {
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+TEST_F(MenuTest, AcceptedKeysAreTheNumbersHotkeysAndLeavingKeys) {
+  const MenuItem lettered[] = {
+      {"~P~rinters", nullptr, nullptr},
+      {"P~l~otters", nullptr, nullptr},
+      {"~F~ilm Recorders", nullptr, nullptr},
+      {"~O~thers", nullptr, nullptr},
+  };
+  EXPECT_EQ(sorted(menu_accepted_keys({.title = "", .items = lettered})), sorted("1234PLFO\r 0"));
+  const MenuItem plain[] = {
+      {"One", nullptr, nullptr},
+      {"Two", nullptr, nullptr},
+      {"Three", nullptr, nullptr},
+  };
+  EXPECT_EQ(sorted(menu_accepted_keys({.title = "", .items = plain, .space_leaves = false})),
+            sorted("123\r0"));
+}
+
+std::string ran;
+
+TEST_F(MenuTest, RunsTheSelectedItemsUntilAKeyLeaves) {
+  ran.clear();
+  const MenuItem items[] = {
+      {"~F~irst", [] { ran += '1'; }, nullptr},
+      {"S~e~cond", [] { ran += '2'; }, nullptr},
+  };
+  // x is no key of the menu, S not its hotkey, Space does not leave it.
+  script_keys("xSe1 2\r");
+  run_menu({.title = "Menu", .items = items, .space_leaves = false});
+  EXPECT_EQ(ran, "212");
+  EXPECT_EQ(scripted_keys_left(), 0u);
+  EXPECT_EQ(current_attribute(), normal_attribute);
+}
+
+TEST_F(MenuTest, AnItemWithoutActionLeavesAfterTheConfirmation) {
+  ran.clear();
+  const MenuItem items[] = {
+      {"~W~ork", [] { ran += 'w'; }, nullptr},
+      {"~Q~uit", nullptr, nullptr},
+  };
+  const auto confirm = [] {
+    ran += '?';
+    return ran.size() > 3;
+  };
+  script_keys("q0w2");
+  run_menu({.title = "Menu", .items = items, .confirm_leave = confirm});
+  EXPECT_EQ(ran, "??w?");
+  EXPECT_EQ(scripted_keys_left(), 0u);
+
+  // Without a confirmation one selection is carried out, or none when the key leaves.
+  ran.clear();
+  script_keys("w");
+  EXPECT_TRUE(run_menu_item({.title = "Menu", .items = items}));
+  script_keys("q");
+  EXPECT_FALSE(run_menu_item({.title = "Menu", .items = items}));
+  EXPECT_EQ(ran, "w");
 }
 
 TEST_F(MenuTest, SelectionPromptTakesOnlyAcceptedKeys) {
@@ -55,12 +145,11 @@ TEST_F(MenuTest, SelectionPromptTakesOnlyAcceptedKeys) {
 }
 
 TEST_F(MenuTest, ChoiceLineOverprintsAndReadsAtItsColumn) {
-  const Overprint overprints[] = {
-      {"Form Feed:", 1}, {"1 O", 12}, {"2", 18}, {"F", 21}, {"3 N", 25}};
-  const ChoiceLine line{"              N;   O F;    /A:", nullptr, overprints, 5, 32, "123OFN\r 0"};
+  const ChoiceLine line{"Form Feed:", " ~1 O~N; ~2~ O~F~F; ~3 N~/A:", 32};
+  EXPECT_EQ(sorted(choice_accepted_keys(line)), sorted("123OFN\r 0"));
   put_text_at(1, 25, "Selection: 0");
   script_keys("4f");
-  EXPECT_EQ(run_choice_line(line), 'F');
+  EXPECT_EQ(run_choice_line(line), 2);
   EXPECT_EQ(screen_row_trimmed(25), "Form Feed: 1 ON; 2 OFF; 3 N/A: 0");
   EXPECT_EQ(screen_attribute(1, 25), highlight_attribute);
   EXPECT_EQ(screen_attribute(11, 25), normal_attribute);
@@ -73,12 +162,24 @@ TEST_F(MenuTest, ChoiceLineOverprintsAndReadsAtItsColumn) {
   EXPECT_EQ(current_attribute(), normal_attribute);
 }
 
-TEST_F(MenuTest, ChoiceLineJoinsItsTwoOptionTexts) {
-  const Overprint overprints[] = {{"Baud:", 1}};
-  const ChoiceLine line{"        9600;   4800;", "   2400:", overprints, 1, 31, "0"};
-  script_keys("0");
-  EXPECT_EQ(run_choice_line(line), '0');
-  EXPECT_EQ(screen_row_trimmed(25), "Baud:   9600;   4800;   2400: 0");
+TEST_F(MenuTest, ChoiceLineKeysGiveTheNumberOfTheirOption) {
+  const ChoiceLine line{"Form Feed:", " ~1 O~N; ~2~ O~F~F; ~3 N~/A:", 32};
+  const struct {
+    std::string key;
+    int option;
+  } cases[] = {{"1", 1}, {"o", 1}, {"2", 2},  {"F", 2}, {"3", 3},
+               {"n", 3}, {"0", 0}, {"\r", 0}, {" ", 0}, {keys::f1, 0}};
+  for (const auto& c : cases) {
+    script_keys(c.key);
+    EXPECT_EQ(run_choice_line(line), c.option) << c.key;
+  }
+  // The caption's letters are no keys; a line of numbers takes no letter.
+  const ChoiceLine numbers{"Data Bits:", " ~1~ 7 bits; ~2~ 8 bits:", 32};
+  EXPECT_EQ(sorted(choice_accepted_keys(numbers)), sorted("12\r 0"));
+  script_keys("D7b2");
+  EXPECT_EQ(run_choice_line(numbers), 2);
+  EXPECT_EQ(scripted_keys_left(), 0u);
+  EXPECT_EQ(screen_row_trimmed(25), "Data Bits: 1 7 bits; 2 8 bits: 0");
 }
 
 }  // namespace

@@ -25,33 +25,14 @@ void choose_entry(const DeviceEntry& entry) {
 }  // namespace
 
 void choose_device_class() {
-  static const MenuItem items[] = {
-      {"  -  rinters", 'P', 9, nullptr},
-      {"  - P otters", 'l', 10, nullptr},
-      {"  -  ilm Recorders", 'F', 9, nullptr},
-      {"  -  thers", 'O', 9, nullptr},
+  static constexpr MenuItem items[] = {
+      {"~P~rinters", [] { choose_device(1); }, nullptr},
+      {"P~l~otters", [] { choose_device(2); }, nullptr},
+      {"~F~ilm Recorders", [] { choose_device(3); }, nullptr},
+      {"~O~thers", [] { choose_device(4); }, nullptr},
   };
-  draw_menu("Device Class", items, 4);
-  switch (read_selection(device_selection_prompt, "1234PLFO\r 0")) {
-    case '1':
-    case 'P':
-      choose_device(1);
-      break;
-    case '2':
-    case 'L':
-      choose_device(2);
-      break;
-    case '3':
-    case 'F':
-      choose_device(3);
-      break;
-    case '4':
-    case 'O':
-      choose_device(4);
-      break;
-    default:
-      break;
-  }
+  // One selection only: the menu is not shown again after a device list returns.
+  run_menu_item({.title = "Device Class", .items = items, .prompt = device_selection_prompt});
   set_attribute(normal_attribute);
   clear_screen();
 }

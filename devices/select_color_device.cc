@@ -15,88 +15,54 @@ namespace razadaruz {
 namespace {
 
 void choose_port() {
-  static const Overprint overprints[] = {{"Port:", 1}, {"1", 7},  {"2", 16}, {"3", 25},  {"4", 34},
-                                         {"5", 43},    {"6", 52}, {"7", 61}, {"8 O", 70}};
-  static const ChoiceLine line{"        LPT 1;   LPT 2;   LPT 3;   COM 1;   COM 2;",
-                               "   COM 3;   COM 4;    ther:",
-                               overprints,
-                               9,
-                               79,
-                               "12345678O\r 0"};
-  const uint8_t key = run_choice_line(line);
-  if (key >= '1' && key <= '3') {
+  static constexpr ChoiceLine line{
+      "Port:",
+      " ~1~ LPT 1; ~2~ LPT 2; ~3~ LPT 3; ~4~ COM 1; ~5~ COM 2; ~6~ COM 3; ~7~ COM 4; ~8 O~ther:",
+      79};
+  const int option = run_choice_line(line);
+  if (option >= 1 && option <= 3) {
     settings.port_is_serial = 0;
     settings.port_is_file = 0;
-    std::snprintf(settings.port_name, sizeof settings.port_name, "LPT%c", key);
-  } else if (key >= '4' && key <= '7') {
-    const int port = key - '3';
+    std::snprintf(settings.port_name, sizeof settings.port_name, "LPT%c", '0' + option);
+  } else if (option >= 4 && option <= 7) {
+    const int port = option - 3;
     settings.port_is_serial = 1;
     settings.port_is_file = 0;
     setup_serial_port(port);
     std::snprintf(settings.port_name, sizeof settings.port_name, "COM%c", '0' + port);
-  } else if (key == '8' || key == 'O') {
+  } else if (option == 8) {
     choose_output_file();
   }
 }
 
 void choose_orientation() {
-  static const Overprint overprints[] = {{"Orientation:", 1}, {"1 L", 14}, {"2 P", 27}};
-  static const ChoiceLine line{
-      "               LANDSCAPE;   PORTRAIT:", nullptr, overprints, 3, 39, "12LP\r 0"};
-  const uint8_t key = run_choice_line(line);
-  char* orientation = settings.orientation;
-  if (key == '1' || key == 'L')
-    std::snprintf(orientation, sizeof settings.orientation, "LANDSCAPE");
-  if (key == '2' || key == 'P') std::snprintf(orientation, sizeof settings.orientation, "PORTRAIT");
+  static constexpr ChoiceLine line{"Orientation:", " ~1 L~ANDSCAPE; ~2 P~ORTRAIT:", 39};
+  static constexpr const char* texts[] = {"LANDSCAPE", "PORTRAIT"};
+  choose_option_text(line, texts, settings.orientation, sizeof settings.orientation);
 }
 
 void choose_paper_size() {
-  static const Overprint overprints[] = {{"Paper Size:", 1}, {"1", 13}, {"2", 18}};
-  static const ChoiceLine line{"              A;   A4:", nullptr, overprints, 3, 24, "12\r 0"};
-  const uint8_t key = run_choice_line(line);
-  if (key == '1') std::snprintf(settings.paper_size, sizeof settings.paper_size, "A");
-  if (key == '2') std::snprintf(settings.paper_size, sizeof settings.paper_size, "A4");
+  static constexpr ChoiceLine line{"Paper Size:", " ~1~ A; ~2~ A4:", 24};
+  static constexpr const char* texts[] = {"A", "A4"};
+  choose_option_text(line, texts, settings.paper_size, sizeof settings.paper_size);
 }
 
 void choose_pens() {
-  static const Overprint overprints[] = {{"Pens:", 1}, {"1", 7},   {"2", 10}, {"3", 13},
-                                         {"4", 16},    {"5", 19},  {"6", 22}, {"7", 25},
-                                         {"8", 28},    {"9 N", 31}};
-  static const ChoiceLine line{
-      "       ;  ;  ;  ;  ;  ;  ;  ;    /A", nullptr, overprints, 10, 37, "123456789N\r 0"};
-  const uint8_t key = run_choice_line(line);
-  if (key >= '1' && key <= '8') {
-    std::snprintf(settings.pens_text, sizeof settings.pens_text, "%c", key);
-    settings.pen_count = static_cast<int16_t>(key - '0');
-  } else if (key == '9' || key == 'N') {
+  static constexpr ChoiceLine line{"Pens:", " ~1~; ~2~; ~3~; ~4~; ~5~; ~6~; ~7~; ~8~; ~9 N~/A", 37};
+  const int option = run_choice_line(line);
+  if (option >= 1 && option <= 8) {
+    std::snprintf(settings.pens_text, sizeof settings.pens_text, "%d", option);
+    settings.pen_count = static_cast<int16_t>(option);
+  } else if (option == 9) {
     std::snprintf(settings.pens_text, sizeof settings.pens_text, "N/A");
     settings.pen_count = 0;
   }
 }
 
 void choose_form_feed() {
-  static const Overprint overprints[] = {
-      {"Form Feed:", 1}, {"1 O", 12}, {"2", 18}, {"F", 21}, {"3 N", 25}};
-  static const ChoiceLine line{
-      "              N;   O F;    /A:", nullptr, overprints, 5, 32, "123OFN\r 0"};
-  const char* value = nullptr;
-  switch (run_choice_line(line)) {
-    case '1':
-    case 'O':
-      value = "ON";
-      break;
-    case '2':
-    case 'F':
-      value = "OFF";
-      break;
-    case '3':
-    case 'N':
-      value = "N/A";
-      break;
-    default:
-      return;
-  }
-  std::snprintf(settings.form_feed, sizeof settings.form_feed, "%s", value);
+  static constexpr ChoiceLine line{"Form Feed:", " ~1 O~N; ~2~ O~F~F; ~3 N~/A:", 32};
+  static constexpr const char* texts[] = {"ON", "OFF", "N/A"};
+  choose_option_text(line, texts, settings.form_feed, sizeof settings.form_feed);
 }
 
 void store_output_file(const char* path) {
@@ -106,6 +72,9 @@ void store_output_file(const char* path) {
 }
 
 }  // namespace
+
+// The port row shows a full output file path.
+static_assert(menu_value_capacity > text_buffer_size);
 
 void describe_port(char* text, size_t size) {
   int length =
@@ -147,47 +116,20 @@ void choose_output_file() {
 }
 
 void select_color_device() {
-  for (;;) {
-    char port[text_buffer_size + 32];
-    describe_port(port, sizeof port);
-    const MenuItem items[] = {
-        {"  -  ame", 'N', 9, settings.device_name},
-        {"  -  ort", 'P', 9, port},
-        {"  -  rientation", 'O', 9, settings.orientation},
-        {"  - Paper  ize", 'S', 15, settings.paper_size},
-        {"  - P ns", 'e', 10, settings.pens_text},
-        {"  -  orm Feed", 'F', 9, settings.form_feed},
-    };
-    draw_menu("Select Color Device", items, 6);
-    switch (read_selection(selection_prompt, "123456NPOSEF\r 0")) {
-      case '1':
-      case 'N':
-        choose_device_class();
-        break;
-      case '2':
-      case 'P':
-        choose_port();
-        break;
-      case '3':
-      case 'O':
-        choose_orientation();
-        break;
-      case '4':
-      case 'S':
-        choose_paper_size();
-        break;
-      case '5':
-      case 'E':
-        choose_pens();
-        break;
-      case '6':
-      case 'F':
-        choose_form_feed();
-        break;
-      default:
-        return;
-    }
-  }
+  static constexpr MenuItem items[] = {
+      {"~N~ame", choose_device_class,
+       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.device_name); }},
+      {"~P~ort", choose_port, describe_port},
+      {"~O~rientation", choose_orientation,
+       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.orientation); }},
+      {"Paper ~S~ize", choose_paper_size,
+       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.paper_size); }},
+      {"P~e~ns", choose_pens,
+       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.pens_text); }},
+      {"~F~orm Feed", choose_form_feed,
+       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.form_feed); }},
+  };
+  run_menu({.title = "Select Color Device", .items = items});
 }
 
 }  // namespace razadaruz

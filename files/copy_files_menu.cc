@@ -51,40 +51,33 @@ void copy_driver_file(const char* file) {
 
 void run_copy_files_menu() {
   std::snprintf(source_dir, sizeof source_dir, "A:\\");
-  for (;;) {
-    char base_label[64];
-    char driver_label[64];
-    std::snprintf(base_label, sizeof base_label, "  - Copy %s to GSS files directory",
-                  settings.base_driver_file);
-    std::snprintf(driver_label, sizeof driver_label, "  - Copy %s.SYS to GSS files directory",
-                  settings.driver_name);
-    const MenuItem items[] = {
-        {"  - GSS files directory", 0, 0, settings.gss_dir},
-        {"  - Drive to copy from", 0, 0, source_dir},
-        {base_label, 0, 0, nullptr},
-        {driver_label, 0, 0, nullptr},
-        {"  - Exit to main menu", 0, 0, nullptr},
-    };
-    draw_menu("Copy Files", items, 5);
-    char driver_file[16];
-    switch (read_selection(selection_prompt, "\r012345")) {
-      case '1':
-        edit_directory("Enter GSS drivers path: ", settings.gss_dir, sizeof settings.gss_dir);
-        break;
-      case '2':
-        edit_directory("Enter drive to copy from: ", source_dir, sizeof source_dir);
-        break;
-      case '3':
-        copy_driver_file(settings.base_driver_file);
-        break;
-      case '4':
-        std::snprintf(driver_file, sizeof driver_file, "%s.SYS", settings.driver_name);
-        copy_driver_file(driver_file);
-        break;
-      default:
-        return;
-    }
-  }
+  // The two driver files are named by the device chosen, which this menu does not change.
+  char base_label[64];
+  char driver_label[64];
+  std::snprintf(base_label, sizeof base_label, "Copy %s to GSS files directory",
+                settings.base_driver_file);
+  std::snprintf(driver_label, sizeof driver_label, "Copy %s.SYS to GSS files directory",
+                settings.driver_name);
+  const MenuItem items[] = {
+      {"GSS files directory",
+       [] {
+         edit_directory("Enter GSS drivers path: ", settings.gss_dir, sizeof settings.gss_dir);
+       },
+       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.gss_dir); }},
+      {"Drive to copy from",
+       [] { edit_directory("Enter drive to copy from: ", source_dir, sizeof source_dir); },
+       [](char* text, size_t size) { std::snprintf(text, size, "%s", source_dir); }},
+      {base_label, [] { copy_driver_file(settings.base_driver_file); }, nullptr},
+      {driver_label,
+       [] {
+         char driver_file[16];
+         std::snprintf(driver_file, sizeof driver_file, "%s.SYS", settings.driver_name);
+         copy_driver_file(driver_file);
+       },
+       nullptr},
+      {"Exit to main menu", nullptr, nullptr},
+  };
+  run_menu({.title = "Copy Files", .items = items, .space_leaves = false});
 }
 
 }  // namespace razadaruz

@@ -48,78 +48,53 @@ bool confirm_exit() {
   return yes;
 }
 
-void draw_main_menu() {
-  char boot_root[8];
-  char autoexec[20];
-  char config[20];
-  std::snprintf(boot_root, sizeof boot_root, "%c:\\", settings.boot_drive);
-  std::snprintf(autoexec, sizeof autoexec, "%c:\\AUTOEXEC.BAT", settings.boot_drive);
-  std::snprintf(config, sizeof config, "%c:\\CONFIG.SYS", settings.boot_drive);
-  // The labels hold their hotkey letters, which are written again over themselves.
-  const MenuItem items[] = {
-      {"  - Select Color Device", 'D', 22, settings.device_name},
-      {"  - System Boot Drive", 'B', 16, boot_root},
-      {"  - Backup Current AUTOEXEC.BAT", 'A', 24, autoexec},
-      {"  - Backup Current CONFIG.SYS", 'C', 24, config},
-      {"  - Select GSS Files Directory", 'G', 16, settings.gss_dir},
-      {"  - Copy GSS Files To Directory", 'F', 18, nullptr},
-      {"  - Complete Installation", 'I', 18, nullptr},
-      {"  - Exit", 'E', 9, nullptr},
-  };
-  draw_menu("GSS Installation", items, 8);
-  set_attribute(normal_attribute);
-  put_text_at(55, 1, "GSS Installation Problems?");
-  put_text_at(59, 2, support_phone);
+void show_device_name(char* text, size_t size) {
+  std::snprintf(text, size, "%s", settings.device_name);
 }
+
+void show_boot_root(char* text, size_t size) {
+  std::snprintf(text, size, "%c:\\", settings.boot_drive);
+}
+
+void show_autoexec_path(char* text, size_t size) {
+  std::snprintf(text, size, "%c:\\AUTOEXEC.BAT", settings.boot_drive);
+}
+
+void show_config_path(char* text, size_t size) {
+  std::snprintf(text, size, "%c:\\CONFIG.SYS", settings.boot_drive);
+}
+
+void show_gss_dir(char* text, size_t size) {
+  std::snprintf(text, size, "%s", settings.gss_dir);
+}
+
+// Unlike the other menus', these labels spell out their hotkey letters.
+constexpr MenuItem main_menu_items[] = {
+    {"Select Color ~D~evice", select_color_device, show_device_name},
+    {"System ~B~oot Drive", select_boot_drive, show_boot_root},
+    {"Backup Current ~A~UTOEXEC.BAT", [] { backup_startup_file(StartupFile::autoexec_bat); },
+     show_autoexec_path},
+    {"Backup Current ~C~ONFIG.SYS", [] { backup_startup_file(StartupFile::config_sys); },
+     show_config_path},
+    {"Select ~G~SS Files Directory", select_gss_directory, show_gss_dir},
+    {"Copy GSS ~F~iles To Directory", run_copy_files_menu, nullptr},
+    {"Complete ~I~nstallation", complete_installation, nullptr},
+    {"~E~xit", nullptr, nullptr},
+};
 
 }  // namespace
 
 void run_main_menu() {
   completed = false;
   load_settings();
-  for (;;) {
-    draw_main_menu();
-    const uint8_t key = read_selection(selection_prompt, "012345678\r DBACGFIE");
-    switch (key) {
-      case '1':
-      case 'D':
-        select_color_device();
-        break;
-      case '2':
-      case 'B':
-        select_boot_drive();
-        break;
-      case '3':
-      case 'A':
-        backup_startup_file(StartupFile::autoexec_bat);
-        break;
-      case '4':
-      case 'C':
-        backup_startup_file(StartupFile::config_sys);
-        break;
-      case '5':
-      case 'G':
-        select_gss_directory();
-        break;
-      case '6':
-      case 'F':
-        run_copy_files_menu();
-        break;
-      case '7':
-      case 'I':
-        complete_installation();
-        break;
-      case '8':
-      case 'E':
-      case '0':
-      case '\r':
-      case ' ':
-        if (confirm_exit()) return;
-        break;
-      default:
-        break;
-    }
-  }
+  const MenuNote notes[] = {
+      {55, 1, "GSS Installation Problems?"},
+      {59, 2, support_phone},
+  };
+  run_menu({.title = "GSS Installation",
+            .items = main_menu_items,
+            .confirm_leave = confirm_exit,
+            .notes = notes});
 }
 
 void select_boot_drive() {
