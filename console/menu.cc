@@ -140,9 +140,10 @@ void draw_menu(const Menu& menu) {
     const char number[2] = {static_cast<char>('1' + i), '\0'};
     put_text_at(item_column, item_row(i), number);
     put_marked_parts(item.label, words_column, item_row(i));
-    if (item.value != nullptr) {
+    if (item.value != nullptr) put_text_at(value_column, item_row(i), item.value);
+    if (item.format_value != nullptr) {
       char value[menu_value_capacity] = "";
-      item.value(value, sizeof value);
+      item.format_value(value, sizeof value);
       put_text_at(value_column, item_row(i), value);
     }
   }

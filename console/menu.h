@@ -27,8 +27,12 @@ struct MenuItem {
   const char* label;
   // What the item does; null for the item that leaves the menu as Enter and 0 do.
   void (*action)();
-  // Writes the item's current value into `text` (`size` bytes) for column 40; null for none.
-  void (*value)(char* text, size_t size);
+  // The item's current value, shown at column 40 and read again at every drawing: a text
+  // held elsewhere (such as a settings field)...
+  const char* value = nullptr;
+  // ... or, for a value that has to be formed, a function that writes it into `text` (`size`
+  // bytes). Null for both: no value.
+  void (*format_value)(char* text, size_t size) = nullptr;
 };
 
 // A text a menu shows in the normal attribute beside its items.

@@ -19,16 +19,16 @@ class MenuTest : public ::testing::Test {
 
 TEST_F(MenuTest, DrawsLabelsNumbersHotkeysAndValues) {
   const MenuItem items[] = {
-      {"~P~rinters", nullptr, nullptr},
-      {"P~l~otters", nullptr,
+      {"~P~rinters", nullptr, "one"},
+      {"P~l~otters", nullptr, nullptr,
        [](char* text, size_t size) { std::snprintf(text, size, "value %s", "two"); }},
-      {"Exit", nullptr, nullptr},
+      {"Exit", nullptr},
   };
   const MenuNote notes[] = {{60, 2, "a note"}};
   draw_menu({.title = "Device Class", .items = items, .notes = notes});
   EXPECT_EQ(screen_row_trimmed(1), "Device Class");
   EXPECT_EQ(screen_row_trimmed(2), std::string(59, ' ') + "a note");
-  EXPECT_EQ(screen_row_trimmed(4), "    1 - Printers");
+  EXPECT_EQ(screen_row_trimmed(4), "    1 - Printers                       one");
   EXPECT_EQ(screen_row_trimmed(5), "");
   EXPECT_EQ(screen_row_trimmed(6), "    2 - Plotters                       value two");
   EXPECT_EQ(screen_row_trimmed(8), "    3 - Exit");

@@ -26,10 +26,10 @@ void choose_entry(const DeviceEntry& entry) {
 
 void choose_device_class() {
   static constexpr MenuItem items[] = {
-      {"~P~rinters", [] { choose_device(1); }, nullptr},
-      {"P~l~otters", [] { choose_device(2); }, nullptr},
-      {"~F~ilm Recorders", [] { choose_device(3); }, nullptr},
-      {"~O~thers", [] { choose_device(4); }, nullptr},
+      {"~P~rinters", [] { choose_device(1); }},
+      {"P~l~otters", [] { choose_device(2); }},
+      {"~F~ilm Recorders", [] { choose_device(3); }},
+      {"~O~thers", [] { choose_device(4); }},
   };
   // One selection only: the menu is not shown again after a device list returns.
   run_menu_item({.title = "Device Class", .items = items, .prompt = device_selection_prompt});

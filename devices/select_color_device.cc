@@ -117,17 +117,12 @@ void choose_output_file() {
 
 void select_color_device() {
   static constexpr MenuItem items[] = {
-      {"~N~ame", choose_device_class,
-       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.device_name); }},
-      {"~P~ort", choose_port, describe_port},
-      {"~O~rientation", choose_orientation,
-       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.orientation); }},
-      {"Paper ~S~ize", choose_paper_size,
-       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.paper_size); }},
-      {"P~e~ns", choose_pens,
-       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.pens_text); }},
-      {"~F~orm Feed", choose_form_feed,
-       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.form_feed); }},
+      {"~N~ame", choose_device_class, settings.device_name},
+      {"~P~ort", choose_port, nullptr, describe_port},
+      {"~O~rientation", choose_orientation, settings.orientation},
+      {"Paper ~S~ize", choose_paper_size, settings.paper_size},
+      {"P~e~ns", choose_pens, settings.pens_text},
+      {"~F~orm Feed", choose_form_feed, settings.form_feed},
   };
   run_menu({.title = "Select Color Device", .items = items});
 }

@@ -53,16 +53,14 @@ void show_number(char* text, size_t size, int16_t number) {
 }
 
 constexpr MenuItem serial_port_items[] = {
-    {"~B~aud Rate", choose_baud_rate,
+    {"~B~aud Rate", choose_baud_rate, nullptr,
      [](char* text, size_t size) { show_number(text, size, settings.baud_rate); }},
-    {"~P~arity", choose_parity,
-     [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.parity_name); }},
-    {"~D~ata Bits (7 or 8)", choose_data_bits,
+    {"~P~arity", choose_parity, settings.parity_name},
+    {"~D~ata Bits (7 or 8)", choose_data_bits, nullptr,
      [](char* text, size_t size) { show_number(text, size, settings.data_bits); }},
-    {"~S~top Bits (1 or 2)", choose_stop_bits,
+    {"~S~top Bits (1 or 2)", choose_stop_bits, nullptr,
      [](char* text, size_t size) { show_number(text, size, settings.stop_bits); }},
-    {"~X~ON/XOFF", choose_xon_xoff,
-     [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.xon_xoff); }},
+    {"~X~ON/XOFF", choose_xon_xoff, settings.xon_xoff},
 };
 
 }  // namespace

@@ -63,11 +63,11 @@ void run_copy_files_menu() {
        [] {
          edit_directory("Enter GSS drivers path: ", settings.gss_dir, sizeof settings.gss_dir);
        },
-       [](char* text, size_t size) { std::snprintf(text, size, "%s", settings.gss_dir); }},
+       settings.gss_dir},
       {"Drive to copy from",
        [] { edit_directory("Enter drive to copy from: ", source_dir, sizeof source_dir); },
-       [](char* text, size_t size) { std::snprintf(text, size, "%s", source_dir); }},
-      {base_label, [] { copy_driver_file(settings.base_driver_file); }, nullptr},
+       source_dir},
+      {base_label, [] { copy_driver_file(settings.base_driver_file); }},
       {driver_label,
        [] {
          char driver_file[16];
@@ -75,7 +75,7 @@ void run_copy_files_menu() {
          copy_driver_file(driver_file);
        },
        nullptr},
-      {"Exit to main menu", nullptr, nullptr},
+      {"Exit to main menu", nullptr},
   };
   run_menu({.title = "Copy Files", .items = items, .space_leaves = false});
 }

@@ -48,10 +48,6 @@ bool confirm_exit() {
   return yes;
 }
 
-void show_device_name(char* text, size_t size) {
-  std::snprintf(text, size, "%s", settings.device_name);
-}
-
 void show_boot_root(char* text, size_t size) {
   std::snprintf(text, size, "%c:\\", settings.boot_drive);
 }
@@ -64,22 +60,18 @@ void show_config_path(char* text, size_t size) {
   std::snprintf(text, size, "%c:\\CONFIG.SYS", settings.boot_drive);
 }
 
-void show_gss_dir(char* text, size_t size) {
-  std::snprintf(text, size, "%s", settings.gss_dir);
-}
-
 // Unlike the other menus', these labels spell out their hotkey letters.
 constexpr MenuItem main_menu_items[] = {
-    {"Select Color ~D~evice", select_color_device, show_device_name},
-    {"System ~B~oot Drive", select_boot_drive, show_boot_root},
+    {"Select Color ~D~evice", select_color_device, settings.device_name},
+    {"System ~B~oot Drive", select_boot_drive, nullptr, show_boot_root},
     {"Backup Current ~A~UTOEXEC.BAT", [] { backup_startup_file(StartupFile::autoexec_bat); },
-     show_autoexec_path},
-    {"Backup Current ~C~ONFIG.SYS", [] { backup_startup_file(StartupFile::config_sys); },
+     nullptr, show_autoexec_path},
+    {"Backup Current ~C~ONFIG.SYS", [] { backup_startup_file(StartupFile::config_sys); }, nullptr,
      show_config_path},
-    {"Select ~G~SS Files Directory", select_gss_directory, show_gss_dir},
-    {"Copy GSS ~F~iles To Directory", run_copy_files_menu, nullptr},
-    {"Complete ~I~nstallation", complete_installation, nullptr},
-    {"~E~xit", nullptr, nullptr},
+    {"Select ~G~SS Files Directory", select_gss_directory, settings.gss_dir},
+    {"Copy GSS ~F~iles To Directory", run_copy_files_menu},
+    {"Complete ~I~nstallation", complete_installation},
+    {"~E~xit", nullptr},
 };
 
 }  // namespace
