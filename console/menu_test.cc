@@ -112,6 +112,7 @@ TEST_F(MenuTest, AnItemWithoutActionLeavesAfterTheConfirmation) {
       {"~W~ork", [] { ran += 'w'; }, nullptr},
       {"~Q~uit", nullptr, nullptr},
   };
+  // Says no to the first two requests to leave, then yes.
   const auto confirm = [] {
     ran += '?';
     return ran.size() > 3;
