@@ -97,7 +97,10 @@ class TmuxTerminal:
         if shutil.which("tmux") is None:
             raise RuntimeError("tmux is needed for the end-to-end tests")
         self.dir = tempfile.mkdtemp(prefix="razadaruz_e2e_")
-        self.cwd = cwd or self.dir
+        # The program's working directory holds only what the program makes there; the
+        # harness's own files lie beside it.
+        self.cwd = cwd or os.path.join(self.dir, "work")
+        os.makedirs(self.cwd, exist_ok=True)
         self.socket = os.path.join(self.dir, "tmux.socket")
         self.status_file = os.path.join(self.dir, "status")
         self.modes_file = os.path.join(self.dir, "modes")
