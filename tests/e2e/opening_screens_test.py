@@ -139,9 +139,12 @@ class OpeningScreens(unittest.TestCase):
                              ("no-such-terminal", "unknown terminal type 'no-such-terminal'")):
             with self.subTest(term=term), start(term) as terminal:
                 self.assertEqual(terminal.exit_status(), 1)
-                shown = [r for r in terminal.history() if r.strip()]
-                self.assertEqual(shown[0], "razadaruz: " + reason)
-                self.assertTrue(shown[1].startswith("Pane is dead"), shown)
+                # The pane is read once tmux has marked it dead: all the program wrote stands.
+                terminal.wait_for(lambda rows: any(r.startswith("Pane is dead") for r in rows),
+                                  "the pane to end")
+                shown = [r for r in terminal.history()
+                         if r.strip() and not r.startswith("Pane is dead")]
+                self.assertEqual(shown, ["razadaruz: " + reason])
                 self.assertFalse(os.path.exists(os.path.join(terminal.cwd, "dos")))
 
 
