@@ -4,6 +4,8 @@
 // ncurses compares it with what the terminal already shows and sends only the cells that
 // changed. Keys are read as the bytes the terminal sends (no keypad mode is asked for) and
 // decoded by key_decoder.h, so every variant of a key is understood whatever TERM says.
+// Rows below the screen belong to the host: from the 27th on, one names the keys of the wait at
+// hand (video.h's key hint) in the terminal's own colours.
 #define NCURSES_WIDECHAR 1
 
 #include <curses.h>
