@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/key_hints.h"
 #include "console/screen.h"
 #include "platform/machine.h"
 
@@ -39,6 +40,7 @@ uint8_t read_choice(const char* default_text, const char* accepted) {
   for (size_t i = 0, count = length; i < count; ++i)
     shown[length++] = '\b';
   shown[length] = '\0';
+  const KeyHint hint(choice_hint(default_text, accepted));
   for (;;) {
     put_text_in_row(shown);
     const uint8_t key = read_key();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/key_hints.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "platform/video.h"
@@ -118,6 +119,7 @@ int input_text(char* buffer) {
   buffer[text_capacity] = '\0';
   LineEdit edit{buffer, cursor_column(), static_cast<int>(std::strlen(buffer)), 0, true};
   put_text_in_row(buffer);
+  const KeyHint hint(line_editor_hint());
   for (;;) {
     place_cursor(edit);
     const KeyPress key = read_key_press();

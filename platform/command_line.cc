@@ -48,6 +48,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
     } else if (argument == "--version") {
       if (argc != 1) return usage_error("--version takes no other options");
       command_line.action = CommandAction::version;
+    } else if (argument == "--monochrome") {
+      command_line.monochrome = true;
     } else if (argument == drive_option || argument.rfind("--drive=", 0) == 0) {
       std::string value;
       if (argument == drive_option) {

@@ -19,6 +19,7 @@ struct CommandLine {
   CommandAction action;
   std::string drive_folders[26];
   bool any_drive;
+  bool monochrome;  // --monochrome: the screens without colour
   std::string error;
 };
 

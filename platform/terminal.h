@@ -7,9 +7,11 @@
 namespace razadaruz {
 
 // Takes over the terminal on standard input and output: full screen, keys unechoed, the
-// handlers of Ctrl+C, SIGTERM and SIGHUP installed. Gives false with a one-line reason in
-// `error` (of `error_size` bytes) when there is no terminal to take.
-bool terminal_open(char* error, size_t error_size);
+// handlers of Ctrl+C, SIGTERM, SIGHUP and SIGQUIT installed, file-size and broken-pipe
+// signals ignored. `monochrome`, or a non-empty NO_COLOR, shows the screen without colour.
+// Gives false with a one-line reason in `error` (of `error_size` bytes), before anything is
+// sent, when there is no terminal or its type cannot show the screen (TERM=dumb, unknown).
+bool terminal_open(bool monochrome, char* error, size_t error_size);
 
 // Shows the text screen one last time and hands the terminal back as it was found.
 void terminal_close();

@@ -4,10 +4,13 @@
 // ncurses compares it with what the terminal already shows and sends only the cells that
 // changed. Keys are read as the bytes the terminal sends (no keypad mode is asked for) and
 // decoded by key_decoder.h, so every variant of a key is understood whatever TERM says.
+// Rows below the screen belong to the host: from the 27th on, one names the keys of the wait at
+// hand (video.h's key hint) in the terminal's own colours.
 #define NCURSES_WIDECHAR 1
 
 #include <curses.h>
 #include <langinfo.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +40,13 @@ constexpr int signal_check_ms = 100;
 
 SCREEN* terminal_screen = nullptr;
 
+// Whether the screens are shown without colour: the highlight bold, the rest plain.
+bool without_colour = false;
+
+// The terminal row (counted from 1) that names the keys of the wait at hand, when the terminal
+// has that many rows; the row between it and the screen stays empty.
+constexpr int key_hint_row = screen_rows + 2;
+
 // The signal that is to end the run, 0 while none has come.
 volatile sig_atomic_t caught_signal = 0;
 
@@ -59,8 +69,12 @@ void install_signal_handlers() {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a blocking read of the terminal returns, so the run can end at once.
   action.sa_flags = 0;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     sigaction(signal_number, &action, nullptr);
+  // A write past the file-size limit, or into a closed pipe, then fails as on a full disk
+  // instead of ending the run with the terminal still taken.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 // Box characters need a UTF-8 locale; only C, C.UTF-8 and POSIX may exist.
@@ -94,7 +108,7 @@ bool terminal_too_small() {
 void curses_look(uint8_t attribute, attr_t* attributes, short* pair) {
   *attributes = A_NORMAL;
   *pair = 0;
-  if (!has_colors()) {
+  if (without_colour || !has_colors()) {
     if ((attribute & 0x08) != 0) *attributes = A_BOLD;
     return;
   }
@@ -107,13 +121,42 @@ void curses_look(uint8_t attribute, attr_t* attributes, short* pair) {
   *pair = pair_of_attribute[attribute];
 }
 
+// Asks for a terminal large enough for the screen, saying how large it is now and how to leave
+// instead; a narrow terminal gets the short form, wrapped if need be.
+void show_enlarge_request() {
+  char request[160];
+  std::snprintf(request, sizeof request,
+                "Please enlarge the terminal to %dx%d (it is %dx%d); Ctrl+C leaves.",
+                screen_columns, screen_rows, COLS, LINES);
+  if (static_cast<int>(std::strlen(request)) > COLS) {
+    std::snprintf(request, sizeof request, "Enlarge to %dx%d (now %dx%d); Ctrl+C leaves.",
+                  screen_columns, screen_rows, COLS, LINES);
+  }
+  werase(stdscr);
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+  // A request wider than the terminal wraps onto the next row.
+  mvwaddstr(stdscr, 0, 0, request);
+  wrefresh(stdscr);
+}
+
+// Empties the rows below the screen and names the keys of the wait at hand on the hint row, in
+// the terminal's own colours.
+void show_key_hint() {
+  if (LINES <= screen_rows) return;
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+  wmove(stdscr, screen_rows, 0);
+  wclrtobot(stdscr);
+  if (LINES >= key_hint_row) {
+    mvwaddnstr(stdscr, key_hint_row - 1, 0, key_hint(),
+               COLS < screen_columns ? COLS : screen_columns);
+  }
+}
+
 // Shows the text screen, or a request to enlarge a terminal too small for it.
 void present() {
   if (terminal_screen == nullptr) return;
   if (terminal_too_small()) {
-    werase(stdscr);
-    mvwaddnstr(stdscr, 0, 0, "Please enlarge the terminal to 80x25 to go on.", COLS);
-    wrefresh(stdscr);
+    show_enlarge_request();
     return;
   }
   const VideoMemory& video = video_memory();
@@ -130,6 +173,7 @@ void present() {
       mvwadd_wch(stdscr, row, column, &shown);
     }
   }
+  show_key_hint();
   wmove(stdscr, video.cursor_row - 1, video.cursor_column - 1);
   wrefresh(stdscr);
   if (!whole_locale) {
@@ -146,7 +190,8 @@ void present() {
 
 // Waits up to `timeout_ms` (-1: without end) for the terminal; takes the byte it sends into
 // pending_bytes and gives true, or gives false when the time ran out. A resize redraws the
-// screen; a caught Ctrl+C, SIGTERM or SIGHUP ends the run.
+// screen and gives true as well, so that keys typed while the terminal was too small are
+// taken at once; a caught Ctrl+C, SIGTERM, SIGHUP or SIGQUIT ends the run.
 bool wait_for_input(int timeout_ms) {
   for (;;) {
     if (caught_signal != 0) end_on_signal();
@@ -158,7 +203,7 @@ bool wait_for_input(int timeout_ms) {
     if (ch == KEY_RESIZE) {
       clearok(curscr, TRUE);
       present();
-      continue;
+      return true;
     }
     if (ch != ERR && ch >= 0 && ch <= 0xFF) {
       pending_bytes.push_back(static_cast<uint8_t>(ch));
@@ -196,15 +241,42 @@ long long now_ms() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Whether the terminal type that TERM names can show the screen: known, and able to put the
+// cursor anywhere. Looked up before anything is sent to the terminal.
+bool terminal_type_usable(char* error, size_t error_size) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    std::snprintf(error, error_size, "TERM is not set: the terminal type is unknown");
+    return false;
+  }
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+    std::snprintf(error, error_size, "unknown terminal type '%s'", term);
+    return false;
+  }
+  const char* move_sequence = tigetstr("cup");
+  const bool addressable = move_sequence != nullptr && move_sequence != reinterpret_cast<char*>(-1);
+  const bool prints_on_paper = tigetflag("hc") > 0 || tigetflag("gn") > 0;
+  del_curterm(cur_term);
+  if (!addressable || prints_on_paper) {
+    std::snprintf(error, error_size, "the terminal type '%s' cannot move the cursor", term);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool terminal_open(char* error, size_t error_size) {
+bool terminal_open(bool monochrome, char* error, size_t error_size) {
   install_signal_handlers();
   choose_character_set();
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     std::snprintf(error, error_size, "standard input and output must be a terminal");
     return false;
   }
+  if (!terminal_type_usable(error, error_size)) return false;
+  const char* no_color = std::getenv("NO_COLOR");
+  without_colour = monochrome || (no_color != nullptr && *no_color != '\0');
   terminal_screen = newterm(nullptr, stdout, stdin);
   if (terminal_screen == nullptr) {
     const char* term = std::getenv("TERM");
@@ -219,7 +291,7 @@ bool terminal_open(char* error, size_t error_size) {
   keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  if (has_colors()) {
+  if (!without_colour && has_colors()) {
     start_color();
     // Every cell has colours of its own; the terminal's own colours are then the normal ones,
     // which ncurses goes back to after each update with a shorter sequence.

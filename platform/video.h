@@ -30,4 +30,13 @@ VideoMemory& video_memory();
 // The cell at (column, row), both counted from 1; the position must be on the screen.
 VideoCell& video_cell(int column, int row);
 
+// The longest key hint kept: one terminal row of the screen's width.
+inline constexpr int key_hint_capacity = screen_columns;
+
+// The one line naming the keys that work at the moment, which a terminal taller than the
+// screen shows below it. Longer texts are cut to key_hint_capacity characters; an empty text
+// (or null) shows nothing.
+void set_key_hint(const char* text);
+const char* key_hint();
+
 }  // namespace razadaruz

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   char error[256];
-  if (!terminal_open(error, sizeof error)) {
+  if (!terminal_open(command_line.monochrome, error, sizeof error)) {
     std::fprintf(stderr, "razadaruz: %s\n", error);
     return 1;
   }

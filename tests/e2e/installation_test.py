@@ -103,7 +103,7 @@ class Installation(unittest.TestCase):
             t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
             t.send("F7")
             self.assertEqual(t.exit_status(), 0)
-            self.assertEqual(sorted(os.listdir(t.cwd)), ["dos", "status"])
+            self.assertEqual(os.listdir(t.cwd), ["dos"])
             self.assertEqual(os.listdir(os.path.join(t.cwd, "dos")), ["c"])
             self.assertEqual(os.listdir(os.path.join(t.cwd, "dos", "c")), [])
 
@@ -120,6 +120,34 @@ class Installation(unittest.TestCase):
             self.assertEqual(t.exit_status(), 130)
             self.assertEqual(t.info("alternate_on"), "0")
             self.assertFalse(os.path.exists(os.path.join(t.cwd, "razadaruz.set")))
+
+    def test_a_file_size_limit_fails_the_step_as_a_full_disk_would(self):
+        # 300 KB may be written, and CONFIG.SYS alone is twice that.
+        with TmuxTerminal("prlimit", ["--fsize=307200", os.path.abspath(PROGRAM)]) as t:
+            c = os.path.join(t.cwd, "dos", "c")
+            os.makedirs(c, exist_ok=True)
+            config_sys = b"REM a long CONFIG.SYS\r\n" * 26000
+            with open(os.path.join(c, "CONFIG.SYS"), "wb") as f:
+                f.write(config_sys)
+            t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
+            t.send("y")
+            t.wait_for_text(SELECTION, row=25)
+            t.send("7")
+            t.wait_for_text("Complete installation by modifiying CONFIG.SYS and AUTOEXEC.BAT?"
+                            " (Y/N) Yes", row=25)
+            t.send("y")
+            t.wait_for_text("CONFIG.SYS file not saved.", row=25)
+            # The other steps go on: AUTOEXEC.BAT and CGI.CFG are small.
+            t.wait_for_text("C:\\LQ50\\GSS does not exist.  Create? (Y/N) Yes", row=25)
+            t.send("y")
+            t.wait_for_text(SELECTION, row=25)
+            t.send("8", "y")
+            # The run ends as it chose to, not killed by the limit (128 + SIGXFSZ).
+            self.assertLess(t.exit_status(), 128)
+            self.assertIn("echo", t.terminal_modes())
+            self.assertEqual(t.info("alternate_on"), "0")
+            self.assertEqual(read(os.path.join(c, "CONFIG.SYS")), config_sys)
+            self.assertNotIn("ZQGSSCGI.TMP", os.listdir(c))
 
 
 if __name__ == "__main__":

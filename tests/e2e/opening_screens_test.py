@@ -66,16 +66,23 @@ class OpeningScreens(unittest.TestCase):
                     terminal.send(no)
                     self.assertEqual(terminal.exit_status(), 0)
 
+    def check_restored(self, terminal):
+        self.assertEqual(terminal.info("alternate_on"), "0")
+        modes = terminal.terminal_modes()
+        for mode in ("echo", "icanon", "isig", "icrnl"):
+            self.assertIn(mode, modes)
+
     def test_signals_end_the_run_with_128_plus_their_number(self):
-        for how, status in (("C-c", 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+        for how, status in (("C-c", 130), ("C-\\", 131), (signal.SIGTERM, 143),
+                            (signal.SIGHUP, 129), (signal.SIGQUIT, 131)):
             with self.subTest(signal=how), start() as terminal:
                 terminal.wait_for_text(PROMPT, row=25)
-                if how == "C-c":
-                    terminal.send("C-c")
+                if isinstance(how, str):
+                    terminal.send(how)
                 else:
                     terminal.kill(how)
                 self.assertEqual(terminal.exit_status(), status)
-                self.assertEqual(terminal.info("alternate_on"), "0")
+                self.check_restored(terminal)
 
     def test_ctrl_z_suspends_and_the_screen_comes_back_whole(self):
         with start(interactive_shell=True) as terminal:
@@ -98,7 +105,9 @@ class OpeningScreens(unittest.TestCase):
         with start() as terminal:
             terminal.wait_for_text(PROMPT, row=25)
             terminal.resize(70, 20)
-            terminal.wait_for_text("enlarge the terminal to 80x25")
+            rows = terminal.wait_for_text("enlarge the terminal to 80x25")
+            self.assertEqual(rows[0].rstrip(),
+                             "Please enlarge the terminal to 80x25 (it is 70x20); Ctrl+C leaves.")
             terminal.resize(80, 25)
             rows = terminal.wait_for_text(PROMPT, row=25)
             self.assertIn("*** WARNING ***", rows[7])
@@ -110,6 +119,33 @@ class OpeningScreens(unittest.TestCase):
             terminal.send("y")
             self.assertEqual(terminal.exit_status(), 0)
             self.assertTrue(os.path.exists(os.path.join(terminal.cwd, "razadaruz.set")))
+
+    def test_a_key_typed_while_the_terminal_is_too_small_is_taken_once_it_is_large_enough(self):
+        with start() as terminal:
+            terminal.wait_for_text(PROMPT, row=25)
+            terminal.resize(60, 20)
+            # Too narrow for the whole request: the short form.
+            terminal.wait_for_text("Enlarge to 80x25 (now 60x20); Ctrl+C leaves.", row=1)
+            terminal.send("y")
+            terminal.wait_for_text("Enlarge to 80x25", row=1)
+            terminal.resize(80, 25)
+            # No second key: the y typed meanwhile answers the warning.
+            terminal.wait_for_text("Selection: 0", row=25)
+            terminal.send("8", "y")
+            self.assertEqual(terminal.exit_status(), 0)
+
+    def test_a_terminal_that_cannot_show_the_screen_is_refused_before_it_is_taken(self):
+        for term, reason in (("dumb", "the terminal type 'dumb' cannot move the cursor"),
+                             ("no-such-terminal", "unknown terminal type 'no-such-terminal'")):
+            with self.subTest(term=term), start(term) as terminal:
+                self.assertEqual(terminal.exit_status(), 1)
+                # The pane is read once tmux has marked it dead: all the program wrote stands.
+                terminal.wait_for(lambda rows: any(r.startswith("Pane is dead") for r in rows),
+                                  "the pane to end")
+                shown = [r for r in terminal.history()
+                         if r.strip() and not r.startswith("Pane is dead")]
+                self.assertEqual(shown, ["razadaruz: " + reason])
+                self.assertFalse(os.path.exists(os.path.join(terminal.cwd, "dos")))
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 """Drives the real installer in a private tmux server at 80x25, as a person at a terminal.
 
-The program runs under a small shell wrapper that records its exit status in a file, so the
-status is known even though tmux keeps the dead pane. Every wait polls the screen until what is
-expected stands and has stayed so for a moment: no blind sleeps.
+The program runs under a small shell wrapper that records its exit status, and the terminal's
+modes after it, in files, so both are known even though tmux keeps the dead pane. Every wait
+polls the screen until what is expected stands and has stayed so for a moment: no blind sleeps.
+The server listens on a socket inside the test's own temporary folder and is killed with it.
 """
 
 import os
@@ -96,9 +97,13 @@ class TmuxTerminal:
         if shutil.which("tmux") is None:
             raise RuntimeError("tmux is needed for the end-to-end tests")
         self.dir = tempfile.mkdtemp(prefix="razadaruz_e2e_")
-        self.cwd = cwd or self.dir
-        self.server = "rz%d_%d" % (os.getpid(), id(self))
+        # The program's working directory holds only what the program makes there; the
+        # harness's own files lie beside it.
+        self.cwd = cwd or os.path.join(self.dir, "work")
+        os.makedirs(self.cwd, exist_ok=True)
+        self.socket = os.path.join(self.dir, "tmux.socket")
         self.status_file = os.path.join(self.dir, "status")
+        self.modes_file = os.path.join(self.dir, "modes")
         command = " ".join(_quote(a) for a in [program, *args])
         settings = dict(environment or {})
         if term:
@@ -111,20 +116,28 @@ class TmuxTerminal:
             # A shell with job control, at whose prompt the test types the command itself.
             shell = ["env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i"]
         else:
-            wrapper = "trap : INT TERM HUP; %s; echo $? > %s" % (command,
-                                                                 _quote(self.status_file))
+            # The modes are written before the status, so they stand once the status does.
+            wrapper = ("trap : INT TERM HUP QUIT; %s; s=$?; stty -a > %s 2>&1; echo $s > %s"
+                       % (command, _quote(self.modes_file), _quote(self.status_file)))
             shell = ["sh", "-c", wrapper]
-        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
-                   "-c", self.cwd, *shell)
-        self._tmux("set-option", "-g", "remain-on-exit", "on")
-        self._tmux("set-option", "-g", "window-size", "manual")
+        try:
+            # The options are set before the program starts, so that a program that ends at
+            # once still leaves its pane to be read.
+            self._tmux("-f", "/dev/null", "start-server", ";",
+                       "set-option", "-g", "remain-on-exit", "on", ";",
+                       "new-session", "-d", "-x", str(width), "-y", str(height),
+                       "-c", self.cwd, *shell, ";",
+                       "set-option", "-g", "window-size", "manual")
+        except BaseException:
+            self.close()
+            raise
 
     def _tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.server, *args], check=True,
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=True,
                               capture_output=True, text=True).stdout
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.server, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
@@ -138,6 +151,10 @@ class TmuxTerminal:
     def text(self):
         """The screen as plain text, one string per row."""
         return self._tmux("capture-pane", "-p").split("\n")
+
+    def history(self):
+        """Every row the pane has shown, those scrolled away first, as plain text."""
+        return self._tmux("capture-pane", "-p", "-S", "-").split("\n")
 
     def cells(self):
         """The screen as rows of Cells."""
@@ -195,6 +212,11 @@ class TmuxTerminal:
 
     def kill(self, signal_number=signal.SIGTERM):
         os.kill(self.program_pid(), signal_number)
+
+    def terminal_modes(self):
+        """The terminal's modes (`stty -a`) as the program left them; after exit_status."""
+        with open(self.modes_file) as f:
+            return f.read().split()
 
     def exit_status(self, timeout=TIMEOUT_S):
         """Waits for the program to end and gives its exit status."""
