@@ -139,6 +139,10 @@ class TmuxTerminal:
         """The screen as plain text, one string per row."""
         return self._tmux("capture-pane", "-p").split("\n")
 
+    def joined_text(self):
+        """The screen as one string, lines that the terminal wrapped joined again."""
+        return self._tmux("capture-pane", "-p", "-J")
+
     def cells(self):
         """The screen as rows of Cells."""
         return parse_capture(self._tmux("capture-pane", "-p", "-e"))
