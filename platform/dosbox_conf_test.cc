@@ -36,27 +36,36 @@ TEST(DosboxConf, MountLinesToDrives) {
     std::string mounts;
     std::vector<std::string> notes;  // a piece of each note, in order
   } cases[] = {
-      {"bare, home and relative paths", "[autoexec]\nmount c ~/dosbox/c\nmount d games\n",
-       "C folder /home/u/dosbox/c; D folder /work/here/games", {}},
+      {"bare, home and relative paths",
+       "[autoexec]\nmount c ~/dosbox/c\nmount d games\n",
+       "C folder /home/u/dosbox/c; D folder /work/here/games",
+       {}},
       {"quoted path with blanks, CR LF, blanks around",
        "[autoexec]\r\n  mount C \"/home/u/my dos/c\"  \r\nmount e \"~/two  blanks\"\r\n",
-       "C folder /home/u/my dos/c; E folder /home/u/two  blanks", {}},
+       "C folder /home/u/my dos/c; E folder /home/u/two  blanks",
+       {}},
       {"commands and letters in any case, letter with colon, @",
        "[AutoExec]\nMOUNT c: /c\n@Mount.com b /b\nIMGMOUNT A /f.img -T FLOPPY\n",
-       "C folder /c; B folder /b; A image /f.img", {}},
+       "C folder /c; B folder /b; A image /f.img",
+       {}},
       {"options before, between and after; other options ignored",
        "[autoexec]\nmount -t floppy a /floppy\nmount c /c -freesize 1024 -label WORK\n"
        "mount -u d\nmount d /d -t dir -ro\nmount e -t hdd /e\n",
-       "A folder /floppy; C folder /c; D folder /d; E folder /e", {}},
-      {"a quoted option-looking word is a path", "[autoexec]\nmount c \"-t\"\n",
-       "C folder /work/here/-t", {}},
+       "A folder /floppy; C folder /c; D folder /d; E folder /e",
+       {}},
+      {"a quoted option-looking word is a path",
+       "[autoexec]\nmount c \"-t\"\n",
+       "C folder /work/here/-t",
+       {}},
       {"only [autoexec] counts, every [autoexec] section, comments skipped",
        "[sdl]\nmount x /not\n[autoexec]\n# mount y /comment\nmount c /c\n[dos]\nmount z /z\n"
        "[autoexec]\nmount d /d\n",
-       "C folder /c; D folder /d", {}},
+       "C folder /c; D folder /d",
+       {}},
       {"the first mount of a letter stays, unmounting frees it",
        "[autoexec]\nmount c /first\nmount C /second\nmount d /d1\nmount -u d\nmount d /d2\n",
-       "C folder /first; D folder /d2", {"my.conf:3: C: is mounted already by line 2"}},
+       "C folder /first; D folder /d2",
+       {"my.conf:3: C: is mounted already by line 2"}},
       {"CD-ROMs and ISO images are skipped with a note",
        "[autoexec]\nmount d /media/cdrom -t cdrom\nimgmount e /x/game.iso -t iso\n"
        "imgmount f /x/disc.cue\nmount c /c\n",
@@ -69,8 +78,10 @@ TEST(DosboxConf, MountLinesToDrives) {
         "skipped; give the image with --drive C=/home/u/pc/hdd.img instead"}},
       {"an image at a letter is an image drive, hdd by default",
        "[autoexec]\nimgmount c /pc/hdd.img\nimgmount a /pc/floppy.img -t floppy\n",
-       "C image /pc/hdd.img; A image /pc/floppy.img", {}},
-      {"bad letters, missing paths and unknown types", "[autoexec]\nmount\nmount cd /x\nmount c\n"
+       "C image /pc/hdd.img; A image /pc/floppy.img",
+       {}},
+      {"bad letters, missing paths and unknown types",
+       "[autoexec]\nmount\nmount cd /x\nmount c\n"
        "mount o /o -t overlay\nmount 9 /x\n",
        "",
        {"'cd' is not a drive letter", "mount c names no folder", "-t overlay",
@@ -124,9 +135,10 @@ TEST(DosboxConf, ReadsTheFileAsDebiansDosboxWritesItOrSaysWhyNot) {
 }
 
 TEST(DosboxConf, DriveOptionsWinAndImagesAreRefused) {
-  const DosboxConf conf = parse("[autoexec]\nmount c /conf/c\nmount a /conf/a\nimgmount d /d.img\n");
+  const DosboxConf conf =
+      parse("[autoexec]\nmount c /conf/c\nmount a /conf/a\nimgmount d /d.img\n");
   CommandLine command_line{};
-  command_line.drive_folders['A' - 'A'] = "/given/a";
+  command_line.drive_folders[0] = "/given/a";
   std::string error;
   EXPECT_FALSE(apply_dosbox_conf(conf, &command_line, &error));
   EXPECT_EQ(error,
@@ -137,7 +149,7 @@ TEST(DosboxConf, DriveOptionsWinAndImagesAreRefused) {
   command_line.drive_folders['D' - 'A'] = "/given/d";
   EXPECT_TRUE(apply_dosbox_conf(conf, &command_line, &error));
   EXPECT_TRUE(command_line.any_drive);
-  EXPECT_EQ(command_line.drive_folders['A' - 'A'], "/given/a");
+  EXPECT_EQ(command_line.drive_folders[0], "/given/a");
   EXPECT_EQ(command_line.drive_folders['C' - 'A'], "/conf/c");
   EXPECT_EQ(command_line.drive_folders['D' - 'A'], "/given/d");
   EXPECT_EQ(command_line.drive_folders['E' - 'A'], "");
@@ -154,7 +166,7 @@ TEST(DosboxConf, TellsWhetherAutoexecRunsTheBootDrivesBatch) {
       {"mount c /c\n@call C:\\AUTOEXEC.BAT\n", 'C', true},
       {"mount c /c\nc:\\autoexec.bat\n", 'C', true},
       {"mount c /c\nmount d /d\nd:\nautoexec.bat\n", 'C', false},  // D:'s, not C:'s
-      {"mount c /c\ncall autoexec.bat\n", 'C', false},              // still on Z:
+      {"mount c /c\ncall autoexec.bat\n", 'C', false},             // still on Z:
       {"mount c /c\nc:\n# call autoexec.bat\n", 'C', false},
       {"mount c /c\nc:\nrem autoexec.bat\n", 'C', false},
       {"mount d /d\nd:\ncall autoexec.bat\n", 'D', true},

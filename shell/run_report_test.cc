@@ -57,7 +57,7 @@ class RunReportTest : public InstallerTest {
 };
 
 TEST_F(RunReportTest, TheTypicalRunNamesWhatWasWrittenOnly) {
-  put_drivers("\xFF\xFF\xFF\xFF\x13\x80", "MZ\x90\x00");
+  put_drivers("\xFF\xFF\xFF\xFF\x13\x80", "MZ\x90\x01");
   std::vector<FileChange> changes = {
       change(ChangeKind::written, "backup of CONFIG.SYS", "C:\\CONFIG.GSS"),
       change(ChangeKind::written, "copy of GSSCGI.SYS", "C:\\LQ50\\GSS\\GSSCGI.SYS"),
