@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,16 +19,16 @@
 
 int main(int argc, char** argv) {
   using namespace razadaruz;
+  // A closed pipe on standard output is a write error like any other, not the end of the run.
+  std::signal(SIGPIPE, SIG_IGN);
   const char* home = std::getenv("HOME");
   CommandLine command_line = parse_command_line(argc - 1, argv + 1, home);
   if (command_line.action == CommandAction::run) check_drive_folders(command_line);
   switch (command_line.action) {
     case CommandAction::help:
-      std::fputs(help_text(), stdout);
-      return 0;
+      return print_all(help_text(), stdout) ? 0 : 1;
     case CommandAction::version:
-      std::printf("razadaruz %s\n", RAZADARUZ_VERSION);
-      return 0;
+      return print_all(std::string("razadaruz ") + RAZADARUZ_VERSION + "\n", stdout) ? 0 : 1;
     case CommandAction::usage_error:
       std::fprintf(stderr, "razadaruz: %s\n%s", command_line.error.c_str(), usage_line());
       return 2;
@@ -75,8 +76,8 @@ int main(int argc, char** argv) {
   if (!outcome.error.empty()) std::fprintf(stderr, "razadaruz: %s\n", outcome.error.c_str());
   const bool report_printed =
       command_line.quiet ||
-      print_run_report(run_report(recorded_file_changes(), drives_from_dosbox ? &dosbox : nullptr),
-                       stdout);
+      print_all(run_report(recorded_file_changes(), drives_from_dosbox ? &dosbox : nullptr),
+                stdout);
   return final_exit_status(outcome.exit_status, last_installation_left_files_unwritten(),
                            report_printed);
 }

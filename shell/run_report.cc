@@ -177,8 +177,8 @@ bool installation_left_files_unwritten(const std::vector<FileChange>& changes,
   return false;
 }
 
-bool print_run_report(const std::string& report, std::FILE* stream) {
-  const bool written = std::fwrite(report.data(), 1, report.size(), stream) == report.size();
+bool print_all(const std::string& text, std::FILE* stream) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
 }
 

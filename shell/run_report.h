@@ -20,8 +20,9 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
 // `first_change` on, left CONFIG.SYS, AUTOEXEC.BAT or CGI.CFG not written.
 bool installation_left_files_unwritten(const std::vector<FileChange>& changes, size_t first_change);
 
-// Writes `report` to `stream` and flushes it; false when the host refused the bytes.
-bool print_run_report(const std::string& report, std::FILE* stream);
+// Writes `text` (the report, the help) to `stream` and flushes it; false when the host
+// refused the bytes.
+bool print_all(const std::string& text, std::FILE* stream);
 
 // The exit status of a run that ended with `status` (0 or 1): 3 instead of 0 when the last
 // Complete Installation left a file not written, 1 instead of 0 when the report could not be

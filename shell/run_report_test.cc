@@ -183,11 +183,11 @@ TEST(RunReport, ExitStatuses) {
 
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
-  EXPECT_FALSE(print_run_report("This run changed nothing on the host.\n", full));
+  EXPECT_FALSE(print_all("This run changed nothing on the host.\n", full));
   std::fclose(full);
   std::FILE* null = std::fopen("/dev/null", "w");
   ASSERT_NE(null, nullptr);
-  EXPECT_TRUE(print_run_report("This run changed nothing on the host.\n", null));
+  EXPECT_TRUE(print_all("This run changed nothing on the host.\n", null));
   std::fclose(null);
 }
 
