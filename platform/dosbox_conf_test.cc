@@ -86,6 +86,13 @@ TEST(DosboxConf, MountLinesToDrives) {
        "",
        {"'cd' is not a drive letter", "mount c names no folder", "-t overlay",
         "'9' is not a drive letter"}},
+      {"a fork's file: its own comments, flags and value options",
+       "[dosbox]\nautoexec_section = join\n\n[autoexec]\n# Each line in this section is executed"
+       " at startup as a DOS command.\nMOUNT C \"/home/u/DOS Games\" -nocachedir -q\n"
+       "mount a ~/gss -t floppy -ro\nimgmount d \"/x/my cd.iso\" -t iso -fs iso\n"
+       "imgmount e /x/e.img -ide 1m\n",
+       "C folder /home/u/DOS Games; A folder /home/u/gss; E image /x/e.img",
+       {"D: is a CD-ROM (/x/my cd.iso)"}},
       {"no [autoexec] at all", "[dosbox]\nmemsize=16\nmount c /c\n", "", {}},
   };
   for (const auto& c : cases) {
