@@ -140,8 +140,10 @@ class TmuxTerminal:
         return self._tmux("capture-pane", "-p").split("\n")
 
     def joined_text(self):
-        """The screen as one string, lines that the terminal wrapped joined again."""
-        return self._tmux("capture-pane", "-p", "-J")
+        """The screen and the lines scrolled off it as one string, lines that the terminal
+        wrapped joined again. Once the program has ended, tmux scrolls what it printed last
+        off the screen to make room for its own note, hence the scrolled lines."""
+        return self._tmux("capture-pane", "-p", "-J", "-S", "-")
 
     def cells(self):
         """The screen as rows of Cells."""
