@@ -9,6 +9,14 @@ namespace razadaruz {
 namespace {
 
 constexpr const char drive_option[] = "--drive";
+constexpr const char dosbox_conf_option[] = "--dosbox-conf";
+
+std::string expand_home(std::string path, const char* home) {
+  if (home != nullptr && *home != '\0' && (path == "~" || path.rfind("~/", 0) == 0)) {
+    path = std::string(home) + path.substr(1);
+  }
+  return path;
+}
 
 // Applies one "LETTER=DIR" (or "LETTER:=DIR") argument of --drive.
 bool apply_drive(CommandLine& command_line, const std::string& value, const char* home) {
@@ -17,11 +25,8 @@ bool apply_drive(CommandLine& command_line, const std::string& value, const char
   const char letter = value[0];
   if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
   if (equals == 2 && value[1] != ':') return false;
-  std::string folder = value.substr(equals + 1);
+  const std::string folder = expand_home(value.substr(equals + 1), home);
   if (folder.empty()) return false;
-  if (home != nullptr && *home != '\0' && (folder == "~" || folder.rfind("~/", 0) == 0)) {
-    folder = std::string(home) + folder.substr(1);
-  }
   const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
   command_line.drive_folders[index] = folder;
   command_line.any_drive = true;
@@ -61,6 +66,19 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       if (!apply_drive(command_line, value, home)) {
         return usage_error("bad drive '" + value + "': expected LETTER=DIR with a letter A to Z");
       }
+    } else if (argument == dosbox_conf_option || argument.rfind("--dosbox-conf=", 0) == 0) {
+      std::string value;
+      if (argument == dosbox_conf_option) {
+        if (i + 1 >= argc) return usage_error("--dosbox-conf needs a FILE");
+        value = argv[++i];
+      } else {
+        value = argument.substr(std::strlen("--dosbox-conf="));
+      }
+      if (value.empty()) return usage_error("--dosbox-conf needs a FILE");
+      if (!command_line.dosbox_conf.empty()) return usage_error("--dosbox-conf given twice");
+      command_line.dosbox_conf = expand_home(value, home);
+    } else if (argument == "--quiet") {
+      command_line.quiet = true;
     } else {
       return usage_error("unknown argument '" + argument + "'");
     }

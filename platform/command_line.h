@@ -15,16 +15,20 @@ enum class CommandAction {
 
 // The parsed command line. `drive_folders[i]` is the host folder given for drive 'A' + i with
 // --drive, empty when that drive was not given; `any_drive` is true when at least one was.
+// `dosbox_conf` is the DOSBox configuration file that maps the other drives, empty when none
+// was given; `quiet` leaves out the report after the run.
 struct CommandLine {
   CommandAction action;
   std::string drive_folders[26];
   bool any_drive;
   bool monochrome;  // --monochrome: the screens without colour
+  std::string dosbox_conf;
+  bool quiet;
   std::string error;
 };
 
 // Parses the arguments after the program name. `home` (the user's home folder, may be null)
-// expands a leading "~/" of a drive's folder.
+// expands a leading "~/" of a drive's folder and of the DOSBox configuration file.
 CommandLine parse_command_line(int argc, const char* const* argv, const char* home);
 
 // Turns the command line into a usage error when a drive's folder exists but is not a folder.

@@ -35,6 +35,10 @@ TEST(CommandLine, ActionsAndErrors) {
       {{"--drive", "CD=/tmp"}, CommandAction::usage_error},
       {{"--drive", "C;=/tmp"}, CommandAction::usage_error},
       {{"--help", "--version"}, CommandAction::usage_error},
+      {{"--dosbox-conf"}, CommandAction::usage_error},
+      {{"--dosbox-conf="}, CommandAction::usage_error},
+      {{"--dosbox-conf", "a.conf", "--dosbox-conf=b.conf"}, CommandAction::usage_error},
+      {{"--help", "--quiet"}, CommandAction::usage_error},
   };
   for (const auto& c : cases) {
     const CommandLine command_line = parse(c.arguments);
@@ -53,6 +57,17 @@ TEST(CommandLine, DrivesTakeEitherCaseAndTheLastOneWins) {
   EXPECT_EQ(command_line.drive_folders['B' - 'A'], "x~/y");
   EXPECT_EQ(command_line.drive_folders[0], "");
   EXPECT_FALSE(parse({}).any_drive);
+}
+
+TEST(CommandLine, DosboxConfAndQuiet) {
+  CommandLine command_line = parse({"--dosbox-conf", "~/.dosbox/d.conf", "--quiet"});
+  ASSERT_EQ(command_line.action, CommandAction::run);
+  EXPECT_EQ(command_line.dosbox_conf, "/home/u/.dosbox/d.conf");
+  EXPECT_TRUE(command_line.quiet);
+  EXPECT_FALSE(command_line.any_drive);  // its drives are read later, under the --drive ones
+  command_line = parse({"--dosbox-conf=rel.conf", "--drive", "C=/c"});
+  EXPECT_EQ(command_line.dosbox_conf, "rel.conf");
+  EXPECT_FALSE(command_line.quiet);
 }
 
 TEST(CommandLine, AFolderThatIsAFileIsAUsageError) {

@@ -3,26 +3,32 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
+#include "platform/dosbox_conf.h"
+#include "platform/host_changes.h"
 #include "platform/terminal.h"
+#include "shell/main_menu.h"
 #include "shell/run_flow.h"
+#include "shell/run_report.h"
 
 int main(int argc, char** argv) {
   using namespace razadaruz;
-  CommandLine command_line = parse_command_line(argc - 1, argv + 1, std::getenv("HOME"));
+  // A closed pipe on standard output is a write error like any other, not the end of the run.
+  std::signal(SIGPIPE, SIG_IGN);
+  const char* home = std::getenv("HOME");
+  CommandLine command_line = parse_command_line(argc - 1, argv + 1, home);
   if (command_line.action == CommandAction::run) check_drive_folders(command_line);
   switch (command_line.action) {
     case CommandAction::help:
-      std::fputs(help_text(), stdout);
-      return 0;
+      return print_all(help_text(), stdout) ? 0 : 1;
     case CommandAction::version:
-      std::printf("razadaruz %s\n", RAZADARUZ_VERSION);
-      return 0;
+      return print_all(std::string("razadaruz ") + RAZADARUZ_VERSION + "\n", stdout) ? 0 : 1;
     case CommandAction::usage_error:
       std::fprintf(stderr, "razadaruz: %s\n%s", command_line.error.c_str(), usage_line());
       return 2;
@@ -33,6 +39,24 @@ int main(int argc, char** argv) {
   if (getcwd(working_directory, sizeof working_directory) == nullptr) {
     std::perror("razadaruz: cannot tell the working directory");
     return 1;
+  }
+  // The emulator's configuration maps the drives that --drive leaves; it is refused, as a bad
+  // option is, before anything is changed.
+  DosboxConf dosbox;
+  const bool drives_from_dosbox = !command_line.dosbox_conf.empty();
+  if (drives_from_dosbox) {
+    std::string conf_error;
+    if (!read_dosbox_conf(command_line.dosbox_conf, home, working_directory, &dosbox,
+                          &conf_error) ||
+        !apply_dosbox_conf(dosbox, &command_line, &conf_error)) {
+      std::fprintf(stderr, "razadaruz: %s\n", conf_error.c_str());
+      return 2;
+    }
+    check_drive_folders(command_line);
+    if (command_line.action == CommandAction::usage_error) {
+      std::fprintf(stderr, "razadaruz: %s\n", command_line.error.c_str());
+      return 2;
+    }
   }
   char error[256];
   if (!terminal_open(command_line.monochrome, error, sizeof error)) {
@@ -50,5 +74,10 @@ int main(int argc, char** argv) {
   const RunOutcome outcome = run_installation();
   terminal_close();
   if (!outcome.error.empty()) std::fprintf(stderr, "razadaruz: %s\n", outcome.error.c_str());
-  return outcome.exit_status;
+  const bool report_printed =
+      command_line.quiet ||
+      print_all(run_report(recorded_file_changes(), drives_from_dosbox ? &dosbox : nullptr),
+                stdout);
+  return final_exit_status(outcome.exit_status, last_installation_left_files_unwritten(),
+                           report_printed);
 }

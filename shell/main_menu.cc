@@ -6,7 +6,9 @@
 #include "devices/select_color_device.h"
 #include "files/copy_files_menu.h"
 #include "files/directory_check.h"
+#include "platform/host_changes.h"
 #include "settings/install_settings.h"
+#include "shell/run_report.h"
 #include "shell/startup_backup.h"
 #include "writers/autoexec_bat.h"
 #include "writers/cgi_cfg.h"
@@ -20,6 +22,9 @@ namespace {
 
 bool completed = false;
 
+// Where the changes of the last Complete Installation begin in the record of the run.
+size_t installation_first_change = 0;
+
 // Asks whether to complete the installation; on yes runs the three updates.
 void complete_installation() {
   set_attribute(highlight_attribute);
@@ -31,6 +36,7 @@ void complete_installation() {
   if (!yes) return;
   // Each update reports its own failure; none stops the next.
   completed = true;
+  installation_first_change = recorded_file_changes().size();
   update_config_sys();
   update_autoexec();
   write_cgi_cfg();
@@ -103,6 +109,11 @@ void select_gss_directory() {
 
 bool installation_completed() {
   return completed;
+}
+
+bool last_installation_left_files_unwritten() {
+  return completed &&
+         installation_left_files_unwritten(recorded_file_changes(), installation_first_change);
 }
 
 }  // namespace razadaruz

@@ -21,4 +21,8 @@ void select_gss_directory();
 // Whether the installation was completed in this run of the menu.
 bool installation_completed();
 
+// Whether the last Complete Installation of this run of the menu left any of its three files
+// (CONFIG.SYS, AUTOEXEC.BAT, CGI.CFG) not written, a step having failed or been declined.
+bool last_installation_left_files_unwritten();
+
 }  // namespace razadaruz

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "platform/machine.h"
 #include "platform/critical_error.h"
+#include "platform/machine.h"
 #include "settings/install_settings.h"
 #include "shell/main_menu.h"
 #include "shell/notice_screens.h"

@@ -156,6 +156,12 @@ class TmuxTerminal:
         """Every row the pane has shown, those scrolled away first, as plain text."""
         return self._tmux("capture-pane", "-p", "-S", "-").split("\n")
 
+    def joined_text(self):
+        """The screen and the lines scrolled off it as one string, lines that the terminal
+        wrapped joined again. Once the program has ended, tmux scrolls what it printed last
+        off the screen to make room for its own note, hence the scrolled lines."""
+        return self._tmux("capture-pane", "-p", "-J", "-S", "-")
+
     def cells(self):
         """The screen as rows of Cells."""
         return parse_capture(self._tmux("capture-pane", "-p", "-e"))

@@ -1,0 +1,191 @@
+#include "shell/run_report.h"
+
+#include <cstring>
+
+#include "platform/dos_drives.h"
+#include "settings/install_settings.h"
+
+namespace razadaruz {
+
+namespace {
+
+std::string upper_text(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The last level of a DOS path ("CONFIG.SYS" of "C:\CONFIG.SYS") or of a host path.
+std::string last_level(const std::string& path, char separator) {
+  const size_t at = path.rfind(separator);
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+bool same_dos_path(const std::string& first, const std::string& second) {
+  return upper_text(first) == upper_text(second);
+}
+
+// A DOS path in a directory, with no second backslash after a drive's root.
+std::string dos_path_in(const std::string& directory, const std::string& name) {
+  return directory + (directory.size() > 3 ? "\\" : "") + name;
+}
+
+std::string boot_file(const char* name) {
+  return std::string(1, settings.boot_drive) + ":\\" + name;
+}
+
+// Whether the run left `dos_path` holding what the installer wrote: written now, or found
+// already holding those bytes.
+bool holds_installers_bytes(const std::vector<FileChange>& changes, const std::string& dos_path) {
+  bool holds = false;
+  for (const FileChange& change : changes) {
+    if (!same_dos_path(change.dos_path, dos_path)) continue;
+    holds = change.kind == ChangeKind::written || change.kind == ChangeKind::unchanged;
+  }
+  return holds;
+}
+
+// "C:\CONFIG.SYS (/home/u/dosbox/c/CONFIG.SYS)", with the step when the path alone does not
+// say it, and the image for a file inside a disk image.
+std::string describe(const FileChange& change) {
+  std::string text = change.dos_path;
+  if (!change.host_path.empty()) {
+    const bool the_file_itself =
+        change.dos_path.empty() ||
+        same_dos_path(last_level(change.host_path, '/'), last_level(change.dos_path, '\\'));
+    const std::string where =
+        the_file_itself ? change.host_path : "in the disk image " + change.host_path;
+    text += text.empty() ? where : " (" + where + ")";
+  }
+  if (!change.step.empty() && !same_dos_path(change.step, last_level(change.dos_path, '\\'))) {
+    text += ", " + change.step;
+  }
+  return text;
+}
+
+// What a driver file at `dos_path` is, for the warnings.
+enum class DriverCheck { device_driver, missing, not_a_driver };
+
+DriverCheck check_driver(const std::string& dos_path) {
+  DosFileReader reader{};
+  if (!open_dos_file(dos_path.c_str(), &reader)) return DriverCheck::missing;
+  unsigned char head[4] = {0, 0, 0, 0};
+  long got = 0;
+  while (got < 4) {
+    const long more = read_dos_file(&reader, head + got, sizeof head - static_cast<size_t>(got));
+    if (more <= 0) break;
+    got += more;
+  }
+  close_dos_file(&reader);
+  // A device driver begins with the link to the next header, FFFFh:FFFFh for the last one; an
+  // EXE-form driver with the "MZ" of an executable.
+  const bool device_header =
+      got == 4 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0xFF && head[3] == 0xFF;
+  const bool exe_form = got >= 2 && head[0] == 'M' && head[1] == 'Z';
+  return device_header || exe_form ? DriverCheck::device_driver : DriverCheck::not_a_driver;
+}
+
+std::string with_host_path(const std::string& dos_path) {
+  std::string host_path;
+  if (!host_path_of(dos_path.c_str(), &host_path)) return dos_path;
+  return dos_path + " (" + host_path + ")";
+}
+
+// Warnings about the two drivers CONFIG.SYS now loads.
+void add_driver_warnings(std::string* report) {
+  const std::string config_sys = boot_file("CONFIG.SYS");
+  const std::string files[] = {std::string(settings.driver_name) + ".SYS",
+                               settings.base_driver_file};
+  for (const std::string& file : files) {
+    const std::string driver = dos_path_in(settings.gss_dir, file);
+    switch (check_driver(driver)) {
+      case DriverCheck::device_driver:
+        break;
+      case DriverCheck::missing:
+        *report += "Warning: " + config_sys + " loads " + driver +
+                   ", which is not in the GSS files directory " + with_host_path(settings.gss_dir) +
+                   "; copy it there with Copy GSS Files To Directory.\n";
+        break;
+      case DriverCheck::not_a_driver:
+        *report += "Warning: " + with_host_path(driver) + ", which " + config_sys +
+                   " loads, is neither a DOS device driver nor an "
+                   "EXE-form driver; was the wrong file copied?\n";
+        break;
+    }
+  }
+}
+
+void add_dosbox_advice(const std::vector<FileChange>& changes, const DosboxConf& dosbox,
+                       std::string* report) {
+  for (const std::string& note : dosbox.notes)
+    *report += "Note: " + note + "\n";
+  const std::string autoexec_bat = boot_file("AUTOEXEC.BAT");
+  if (holds_installers_bytes(changes, autoexec_bat) &&
+      !dosbox_autoexec_runs_batch(dosbox, settings.boot_drive)) {
+    *report += "DOSBox runs " + autoexec_bat +
+               " only when its [autoexec] section calls it: add this line at the end of "
+               "[autoexec] in " +
+               dosbox.file + ":\n    " + dosbox_autoexec_call_line(settings.boot_drive) + "\n";
+  }
+  const std::string config_sys = boot_file("CONFIG.SYS");
+  if (holds_installers_bytes(changes, config_sys)) {
+    *report +=
+        "DOSBox reads no CONFIG.SYS unless a real DOS is booted in it (its boot command, "
+        "from a disk image): the DEVICE lines of " +
+        config_sys + " take effect only there.\n";
+  }
+}
+
+}  // namespace
+
+std::string run_report(const std::vector<FileChange>& changes, const DosboxConf* dosbox) {
+  std::string written;
+  std::string not_done;
+  for (const FileChange& change : changes) {
+    switch (change.kind) {
+      case ChangeKind::written:
+        written += "  " + describe(change) + "\n";
+        break;
+      case ChangeKind::unchanged:
+        break;  // the same bytes again are no change
+      case ChangeKind::failed:
+        not_done += "  " + describe(change) + ": failed" +
+                    (change.reason.empty() ? "" : ": " + change.reason) + "\n";
+        break;
+      case ChangeKind::declined:
+        not_done += "  " + describe(change) + ": not written, declined\n";
+        break;
+    }
+  }
+  std::string report = written.empty() ? "This run changed nothing on the host.\n"
+                                       : "This run changed on the host:\n" + written;
+  if (!not_done.empty()) report += "Not done:\n" + not_done;
+  if (holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) add_driver_warnings(&report);
+  if (dosbox != nullptr) add_dosbox_advice(changes, *dosbox, &report);
+  return report;
+}
+
+bool installation_left_files_unwritten(const std::vector<FileChange>& changes,
+                                       size_t first_change) {
+  static const char* const files[] = {"CONFIG.SYS", "AUTOEXEC.BAT", "CGI.CFG"};
+  for (size_t i = first_change; i < changes.size(); ++i) {
+    const FileChange& change = changes[i];
+    if (change.kind != ChangeKind::failed && change.kind != ChangeKind::declined) continue;
+    for (const char* file : files)
+      if (same_dos_path(last_level(change.dos_path, '\\'), file)) return true;
+  }
+  return false;
+}
+
+bool print_all(const std::string& text, std::FILE* stream) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;
+}
+
+int final_exit_status(int status, bool installation_incomplete, bool report_printed) {
+  if (status != 0) return status;
+  if (installation_incomplete) return 3;
+  return report_printed ? 0 : 1;
+}
+
+}  // namespace razadaruz

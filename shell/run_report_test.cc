@@ -1,0 +1,195 @@
+#include "shell/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/install_settings.h"
+#include "tests/installer_fixture.h"
+
+namespace razadaruz {
+namespace {
+
+class RunReportTest : public InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    settings.boot_drive = 'C';
+    std::strcpy(settings.gss_dir, "C:\\LQ50\\GSS");
+    std::strcpy(settings.driver_name, "EPSONLQC");
+    std::strcpy(settings.base_driver_file, "GSSCGI.SYS");
+  }
+
+  // A change to the file `dos_path` on drive C:, its host path from the scratch folder.
+  FileChange change(ChangeKind kind, const std::string& step, const std::string& dos_path,
+                    const std::string& reason = "") {
+    std::string relative = dos_path.substr(3);
+    for (char& c : relative)
+      if (c == '\\') c = '/';
+    return FileChange{kind, step, dos_path, host('C', relative), reason};
+  }
+
+  void put_drivers(const std::string& device_driver, const std::string& base_driver) {
+    if (!device_driver.empty())
+      write_host_file_for_test(host('C', "LQ50/GSS/EPSONLQC.SYS"), device_driver);
+    if (!base_driver.empty())
+      write_host_file_for_test(host('C', "LQ50/GSS/GSSCGI.SYS"), base_driver);
+  }
+
+  // The three files of Complete Installation, all written.
+  std::vector<FileChange> completed_installation() {
+    return {change(ChangeKind::written, "CONFIG.SYS", "C:\\CONFIG.SYS"),
+            change(ChangeKind::written, "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT"),
+            change(ChangeKind::written, "CGI.CFG", "C:\\LQ50\\GSS\\CGI.CFG")};
+  }
+
+  // The report with `c` standing for the host folder of drive C:.
+  std::string report(const std::vector<FileChange>& changes, const DosboxConf* dosbox = nullptr) {
+    std::string text = run_report(changes, dosbox);
+    const std::string c = drive_folder('C');
+    for (size_t at = text.find(c); at != std::string::npos; at = text.find(c, at))
+      text.replace(at, c.size(), "<c>");
+    return text;
+  }
+};
+
+TEST_F(RunReportTest, TheTypicalRunNamesWhatWasWrittenOnly) {
+  put_drivers("\xFF\xFF\xFF\xFF\x13\x80", "MZ\x90\x01");
+  std::vector<FileChange> changes = {
+      change(ChangeKind::written, "backup of CONFIG.SYS", "C:\\CONFIG.GSS"),
+      change(ChangeKind::written, "copy of GSSCGI.SYS", "C:\\LQ50\\GSS\\GSSCGI.SYS"),
+  };
+  for (const FileChange& file : completed_installation())
+    changes.push_back(file);
+  changes.push_back(FileChange{ChangeKind::unchanged, "settings file", "", "/w/razadaruz.set", ""});
+  EXPECT_EQ(report(changes),
+            "This run changed on the host:\n"
+            "  C:\\CONFIG.GSS (<c>/CONFIG.GSS), backup of CONFIG.SYS\n"
+            "  C:\\LQ50\\GSS\\GSSCGI.SYS (<c>/LQ50/GSS/GSSCGI.SYS), copy of GSSCGI.SYS\n"
+            "  C:\\CONFIG.SYS (<c>/CONFIG.SYS)\n"
+            "  C:\\AUTOEXEC.BAT (<c>/AUTOEXEC.BAT)\n"
+            "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG)\n");
+
+  // The settings file is named once its bytes changed; a file in an image by the image.
+  EXPECT_EQ(report({FileChange{ChangeKind::written, "settings file", "", "/w/razadaruz.set", ""},
+                    FileChange{ChangeKind::written, "AUTOEXEC.BAT", "D:\\AUTOEXEC.BAT",
+                               "/pc/hdd.img", ""}}),
+            "This run changed on the host:\n"
+            "  /w/razadaruz.set, settings file\n"
+            "  D:\\AUTOEXEC.BAT (in the disk image /pc/hdd.img)\n");
+}
+
+TEST_F(RunReportTest, ARunThatChangedNothingSaysSoInOneLine) {
+  EXPECT_EQ(report({}), "This run changed nothing on the host.\n");
+  put_drivers("\xFF\xFF\xFF\xFF", "MZ");
+  std::vector<FileChange> same = completed_installation();
+  for (FileChange& file : same)
+    file.kind = ChangeKind::unchanged;
+  EXPECT_EQ(report(same), "This run changed nothing on the host.\n");
+}
+
+TEST_F(RunReportTest, EveryWriterFailed) {
+  EXPECT_EQ(report({change(ChangeKind::failed, "CONFIG.SYS", "C:\\CONFIG.SYS", "Permission denied"),
+                    change(ChangeKind::failed, "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT",
+                           "No space left on device"),
+                    change(ChangeKind::declined, "CGI.CFG", "C:\\LQ50\\GSS\\CGI.CFG")}),
+            "This run changed nothing on the host.\n"
+            "Not done:\n"
+            "  C:\\CONFIG.SYS (<c>/CONFIG.SYS): failed: Permission denied\n"
+            "  C:\\AUTOEXEC.BAT (<c>/AUTOEXEC.BAT): failed: No space left on device\n"
+            "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG): not written, declined\n");
+}
+
+TEST_F(RunReportTest, WarnsOfAMissingOrWrongDriverThatConfigSysLoads) {
+  put_drivers("", "GSSCGI.SYS is on disk 2\r\n");
+  EXPECT_EQ(report(completed_installation()),
+            "This run changed on the host:\n"
+            "  C:\\CONFIG.SYS (<c>/CONFIG.SYS)\n"
+            "  C:\\AUTOEXEC.BAT (<c>/AUTOEXEC.BAT)\n"
+            "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG)\n"
+            "Warning: C:\\CONFIG.SYS loads C:\\LQ50\\GSS\\EPSONLQC.SYS, which is not in the GSS "
+            "files directory C:\\LQ50\\GSS (<c>/LQ50/GSS); copy it there with Copy GSS Files To "
+            "Directory.\n"
+            "Warning: C:\\LQ50\\GSS\\GSSCGI.SYS (<c>/LQ50/GSS/GSSCGI.SYS), which C:\\CONFIG.SYS "
+            "loads, is neither a DOS device driver nor an EXE-form driver; was the wrong file "
+            "copied?\n");
+  // A header cut short is no driver either; one byte off FFFFFFFFh neither.
+  for (const char* head : {"\xFF\xFF\xFF", "\xFF\xFF\xFF\xFE", "M"}) {
+    put_drivers(head, "MZ");
+    EXPECT_NE(report(completed_installation()).find("EPSONLQC.SYS (<c>"), std::string::npos)
+        << head;
+  }
+}
+
+TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
+  put_drivers("\xFF\xFF\xFF\xFF", "MZ");
+  const std::string head =
+      "This run changed on the host:\n"
+      "  C:\\CONFIG.SYS (<c>/CONFIG.SYS)\n"
+      "  C:\\AUTOEXEC.BAT (<c>/AUTOEXEC.BAT)\n"
+      "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG)\n";
+  const std::string config_sys_note =
+      "DOSBox reads no CONFIG.SYS unless a real DOS is booted in it (its boot command, from a "
+      "disk image): the DEVICE lines of C:\\CONFIG.SYS take effect only there.\n";
+  DosboxConf dosbox;
+  dosbox.file = "/h/.dosbox/dosbox.conf";
+  parse_dosbox_conf("[autoexec]\nmount c ~/c\nmount d /cd -t cdrom\n", "/h", "/w", &dosbox);
+  EXPECT_EQ(report(completed_installation(), &dosbox),
+            head +
+                "Note: /h/.dosbox/dosbox.conf:3: D: is a CD-ROM (/cd), not a drive for the "
+                "installer: skipped\n"
+                "DOSBox runs C:\\AUTOEXEC.BAT only when its [autoexec] section calls it: add "
+                "this line at the end of [autoexec] in /h/.dosbox/dosbox.conf:\n"
+                "    call C:\\AUTOEXEC.BAT\n" +
+                config_sys_note);
+
+  parse_dosbox_conf("[autoexec]\nmount c ~/c\nc:\nautoexec.bat\n", "/h", "/w", &dosbox);
+  EXPECT_EQ(report(completed_installation(), &dosbox), head + config_sys_note);
+  // Nothing written, nothing to add.
+  EXPECT_EQ(report({}, &dosbox), "This run changed nothing on the host.\n");
+}
+
+TEST(RunReport, ExitStatuses) {
+  const std::vector<FileChange> changes = {
+      {ChangeKind::failed, "CGI.CFG", "C:\\LQ50\\GSS\\CGI.CFG", "/c/LQ50/GSS/CGI.CFG", "EIO"},
+      {ChangeKind::written, "CONFIG.SYS", "C:\\CONFIG.SYS", "/c/CONFIG.SYS", ""},
+      {ChangeKind::unchanged, "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", "/c/AUTOEXEC.BAT", ""},
+      {ChangeKind::failed, "output file", "C:\\PLOT.OUT", "/c/PLOT.OUT", "EACCES"},
+      {ChangeKind::declined, "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", "/c/AUTOEXEC.BAT", ""},
+  };
+  // Only the last installation's own three files count, from its first change on.
+  EXPECT_TRUE(installation_left_files_unwritten(changes, 0));  // CGI.CFG failed
+  EXPECT_TRUE(installation_left_files_unwritten(changes, 1));  // AUTOEXEC.BAT declined
+  const std::vector<FileChange> output_file_failed(changes.begin(), changes.end() - 1);
+  EXPECT_FALSE(installation_left_files_unwritten(output_file_failed, 1));
+  EXPECT_FALSE(installation_left_files_unwritten(changes, changes.size()));
+
+  const struct {
+    int status;
+    bool incomplete;
+    bool printed;
+    int expected;
+  } cases[] = {
+      {0, false, true, 0}, {0, true, true, 3}, {0, false, false, 1},
+      {0, true, false, 3}, {1, true, true, 1}, {1, false, false, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(final_exit_status(c.status, c.incomplete, c.printed), c.expected)
+        << c.status << c.incomplete << c.printed;
+  }
+
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  EXPECT_FALSE(print_all("This run changed nothing on the host.\n", full));
+  std::fclose(full);
+  std::FILE* null = std::fopen("/dev/null", "w");
+  ASSERT_NE(null, nullptr);
+  EXPECT_TRUE(print_all("This run changed nothing on the host.\n", null));
+  std::fclose(null);
+}
+
+}  // namespace
+}  // namespace razadaruz
