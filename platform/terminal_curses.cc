@@ -10,6 +10,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -188,10 +189,18 @@ void present() {
   std::exit(128 + signal_number);
 }
 
+// Whether the terminal has gone away (its window closed, its multiplexer killed): reading it
+// then gives nothing at once, for ever, and no key will come again.
+bool terminal_hung_up() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 // Waits up to `timeout_ms` (-1: without end) for the terminal; takes the byte it sends into
 // pending_bytes and gives true, or gives false when the time ran out. A resize redraws the
 // screen and gives true as well, so that keys typed while the terminal was too small are
-// taken at once; a caught Ctrl+C, SIGTERM, SIGHUP or SIGQUIT ends the run.
+// taken at once; a caught Ctrl+C, SIGTERM, SIGHUP or SIGQUIT ends the run, and a terminal that
+// has hung up ends it as SIGHUP does.
 bool wait_for_input(int timeout_ms) {
   for (;;) {
     if (caught_signal != 0) end_on_signal();
@@ -199,6 +208,7 @@ bool wait_for_input(int timeout_ms) {
         (timeout_ms < 0 || timeout_ms > signal_check_ms) ? signal_check_ms : timeout_ms;
     wtimeout(stdscr, slice);
     const int ch = wgetch(stdscr);
+    if (ch == ERR && terminal_hung_up()) caught_signal = SIGHUP;
     if (caught_signal != 0) end_on_signal();
     if (ch == KEY_RESIZE) {
       clearok(curscr, TRUE);

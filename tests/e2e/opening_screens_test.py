@@ -3,6 +3,7 @@
 import os
 import signal
 import sys
+import time
 import unittest
 
 from tmux_terminal import TmuxTerminal
@@ -20,6 +21,15 @@ def start(term=None, **kwargs):
 
 # The terminal types and locales the screens must stand under; the C locale has no UTF-8.
 SETUPS = ((None, None), ("xterm-256color", None), ("screen", None), (None, {"LC_ALL": "C"}))
+
+
+def _running(pid):
+    """Whether process `pid` is alive (a zombie is not)."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
 
 
 class OpeningScreens(unittest.TestCase):
@@ -52,6 +62,20 @@ class OpeningScreens(unittest.TestCase):
                 self.assertEqual(terminal.exit_status(), 0)
                 self.assertEqual(terminal.info("alternate_on"), "0")
                 self.assertFalse(os.path.exists(os.path.join(terminal.cwd, "razadaruz.set")))
+
+    def test_a_terminal_that_goes_away_ends_the_run(self):
+        # Closing the multiplexer leaves the program reading a terminal that is gone; it must
+        # end, not spin on the empty reads for ever.
+        terminal = start()
+        try:
+            terminal.wait_for_text(PROMPT, row=25)
+            pid = terminal.program_pid()
+        finally:
+            terminal.close()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and _running(pid):
+            time.sleep(0.05)
+        self.assertFalse(_running(pid), "the program still runs after its terminal went away")
 
     def test_function_keys_arrive_as_dos_keys(self):
         # Other function and cursor keys answer nothing; F7 and F1 answer no.
