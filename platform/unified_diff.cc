@@ -1,6 +1,7 @@
 #include "platform/unified_diff.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <unordered_map>
 
 namespace razadaruz {
@@ -55,7 +56,7 @@ bool fewest_steps(const std::vector<int>& old_ids, const std::vector<int>& new_i
   int y = new_size;
   for (int d = found; d > 0; --d) {
     const std::vector<int>& before = rounds[d];
-    auto at = [&](int k) { return before[static_cast<size_t>(k + d + 1)]; };
+    auto at = [&](int k) { return before[static_cast<size_t>(k + d) + 1]; };
     const int k = x - y;
     const bool down = k == -d || (k != d && at(k - 1) < at(k + 1));
     const int previous_k = down ? k + 1 : k - 1;
@@ -124,8 +125,10 @@ void steps_by_unique_lines(const std::vector<int>& old_ids, const std::vector<in
   size_t x = 0;
   size_t y = 0;
   for (const auto& [old_end, new_end] : pairs) {
-    const std::vector<int> old_part(old_ids.begin() + x, old_ids.begin() + old_end);
-    const std::vector<int> new_part(new_ids.begin() + y, new_ids.begin() + new_end);
+    const std::vector<int> old_part(old_ids.begin() + static_cast<std::ptrdiff_t>(x),
+                                    old_ids.begin() + static_cast<std::ptrdiff_t>(old_end));
+    const std::vector<int> new_part(new_ids.begin() + static_cast<std::ptrdiff_t>(y),
+                                    new_ids.begin() + static_cast<std::ptrdiff_t>(new_end));
     if (!fewest_steps(old_part, new_part, steps)) {
       steps->insert(steps->end(), old_part.size(), Step::remove);
       steps->insert(steps->end(), new_part.size(), Step::add);
@@ -204,8 +207,11 @@ std::vector<Step> steps_between(const Lines& old_lines, const Lines& new_lines) 
   while (prefix < old_lines.size() && prefix < new_lines.size() &&
          old_lines[prefix] == new_lines[prefix])
     ++prefix;
+  // Then the lines both end with, among those left.
+  const size_t old_rest = old_lines.size() - prefix;
+  const size_t new_rest = new_lines.size() - prefix;
   size_t suffix = 0;
-  while (suffix < old_lines.size() - prefix && suffix < new_lines.size() - prefix &&
+  while (suffix < std::min(old_rest, new_rest) &&
          old_lines[old_lines.size() - 1 - suffix] == new_lines[new_lines.size() - 1 - suffix])
     ++suffix;
 

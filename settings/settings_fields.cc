@@ -1,7 +1,6 @@
 #include "settings/settings_fields.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "settings/device_catalogue.h"
@@ -201,6 +200,14 @@ bool parse_device_id(const std::string& text, int16_t* id) {
   return true;
 }
 
+// The number a listed value spells, its digits already checked.
+int16_t listed_number(const std::string& digits) {
+  int value = 0;
+  for (const char c : digits)
+    value = value * 10 + (c - '0');
+  return static_cast<int16_t>(value);
+}
+
 void copy_text(char* buffer, size_t size, const std::string& text) {
   std::snprintf(buffer, size, "%s", text.c_str());
 }
@@ -235,7 +242,7 @@ bool store_value(int field, const std::string& given, InstallSettings& record) {
       copy_text(record.paper_size, sizeof record.paper_size, value);
       return true;
     case pen_count:
-      record.pen_count = static_cast<int16_t>(std::atoi(value.c_str()));
+      record.pen_count = listed_number(value);
       return true;
     case pens_text:
       copy_text(record.pens_text, sizeof record.pens_text, value);
@@ -250,16 +257,16 @@ bool store_value(int field, const std::string& given, InstallSettings& record) {
       copy_text(record.parity_name, sizeof record.parity_name, value);
       return true;
     case baud_rate:
-      record.baud_rate = static_cast<int16_t>(std::atoi(value.c_str()));
+      record.baud_rate = listed_number(value);
       return true;
     case parity_letter:
       record.parity_letter = value[0];
       return true;
     case data_bits:
-      record.data_bits = static_cast<int16_t>(std::atoi(value.c_str()));
+      record.data_bits = listed_number(value);
       return true;
     case stop_bits:
-      record.stop_bits = static_cast<int16_t>(std::atoi(value.c_str()));
+      record.stop_bits = listed_number(value);
       return true;
     case boot_drive:
       if (value.size() != 1 || value[0] < 'A' || value[0] > 'Z') return false;

@@ -21,8 +21,18 @@ InstallSettings defaults() {
   return record;
 }
 
+// Everything a record holds, as text.
+std::string record_text(const InstallSettings& record) {
+  const InstallSettings saved = settings;
+  settings = record;
+  const std::string text = settings_file_contents() + record.device_name + "|" +
+                           record.driver_name + "|" + record.base_driver_file;
+  settings = saved;
+  return text;
+}
+
 bool same_record(const InstallSettings& a, const InstallSettings& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  return record_text(a) == record_text(b);
 }
 
 struct Applied {
@@ -32,7 +42,8 @@ struct Applied {
   std::string error;
 };
 
-Applied apply(const std::vector<std::string>& assignments, InstallSettings record = defaults()) {
+Applied apply(const std::vector<std::string>& assignments,
+              const InstallSettings& record = defaults()) {
   Applied applied{};
   applied.record = record;
   applied.accepted = apply_settings_assignments(assignments, applied.record,
