@@ -9,7 +9,7 @@ namespace razadaruz {
 namespace {
 
 // Lines of context around each change, and the most differences the search for the fewest
-// changes goes through before it shows what is left as replaced whole.
+// changes goes through before the lines found once in each text are paired first.
 constexpr size_t context_lines = 3;
 constexpr int difference_bound = 1000;
 
