@@ -541,4 +541,10 @@ bool check_chosen_settings(const InstallSettings& record, std::string* error) {
   return true;
 }
 
+bool check_settings_file(const std::string& contents, std::string* error) {
+  InstallSettings record{};
+  parse_settings_into(contents, record);
+  return check_chosen_settings(record, error);
+}
+
 }  // namespace razadaruz

@@ -39,6 +39,11 @@ bool apply_settings_assignments(const std::vector<std::string>& assignments,
 // what it may hold.
 bool check_chosen_settings(const InstallSettings& record, std::string* error);
 
+// Reads the bytes of a settings file as load_settings would and checks them as
+// check_chosen_settings does; an unknown device id is refused here, where loading would put
+// the default device in its place.
+bool check_settings_file(const std::string& contents, std::string* error);
+
 // The directory the screens make sure of before they create the output file `port_path` (a
 // full path, upper case): the path up to its last backslash, "C:" becoming "C:\".
 std::string output_file_directory(const std::string& port_path);

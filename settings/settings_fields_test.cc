@@ -325,10 +325,8 @@ std::string file_with(int line, const std::string& text) {
 }
 
 std::string check_file(const std::string& contents) {
-  InstallSettings record{};
-  parse_settings_into(contents, record);
   std::string error;
-  return check_chosen_settings(record, &error) ? "" : error;
+  return check_settings_file(contents, &error) ? "" : error;
 }
 
 TEST(SettingsFields, ASettingsFileMustHoldWhatTheScreensCouldChoose) {
