@@ -451,16 +451,19 @@ bool apply_settings_assignments(const std::vector<std::string>& assignments,
     if (given[port_is_serial] && next.port_is_serial == 1 && !given[port_is_file]) {
       next.port_is_file = 0;
     }
+    if (next.port_is_file == 1 && next.port_is_serial == 1) {
+      *error = "--set " + origins[port_is_file] + " and --set " + origins[port_is_serial] +
+               ": a port is an output file or a COM port, never both";
+      return false;
+    }
+    const PortKind kind = kind_of_port(next.port_name);
     for (const int flag : {port_is_file, port_is_serial}) {
-      if (given[flag] && !flags_fit_port(next)) {
-        const bool file = flag == port_is_file;
+      const bool file = flag == port_is_file;
+      const uint8_t value = file ? next.port_is_file : next.port_is_serial;
+      if (given[flag] && value == 1 && (file ? kind.is_file : kind.is_serial) == 0) {
         *error = "--set " + origins[flag] + ": " + stored_field_names[flag] + " can be 1 only " +
                  (file ? "with an output file" : "with COM1, COM2, COM3 or COM4") +
-                 " as port_name (it is " + next.port_name + ")" +
-                 (next.port_is_file == 1 && next.port_is_serial == 1
-                      ? ", and never together with " +
-                            std::string(stored_field_names[file ? port_is_serial : port_is_file])
-                      : "");
+                 " as port_name (it is " + next.port_name + ")";
         return false;
       }
     }

@@ -297,6 +297,13 @@ TEST(SettingsFields, AFlagAloneMustFitThePortHeld) {
   EXPECT_TRUE(applied.create_output_file);
   applied = apply({"port_is_file=1", "port_is_serial=1"}, unflagged);
   EXPECT_FALSE(applied.accepted);
+  EXPECT_EQ(applied.error,
+            "--set port_is_file=1 and --set port_is_serial=1: a port is an output file or a COM "
+            "port, never both");
+  applied = apply({"port_is_file=0", "port_is_serial=1"}, unflagged);
+  EXPECT_FALSE(applied.accepted);
+  EXPECT_EQ(applied.error.rfind("--set port_is_serial=1: port_is_serial can be 1 only", 0), 0u)
+      << applied.error;
 }
 
 TEST(SettingsFields, TheLaterValueOfAFieldWins) {
