@@ -148,8 +148,13 @@ ReadOutcome read_field(const SettingsField& field, const std::string& text, size
 }  // namespace
 
 void parse_settings(const std::string& contents) {
+  parse_settings_into(contents, settings);
+  resolve_device();
+}
+
+void parse_settings_into(const std::string& contents, InstallSettings& into) {
   SettingsField fields[field_count];
-  settings_fields(settings, fields);
+  settings_fields(into, fields);
   const std::string text = text_of(contents);
   size_t position = 0;
   bool ended = false;
@@ -157,7 +162,6 @@ void parse_settings(const std::string& contents) {
     if (!ended && read_field(field, text, position) == ReadOutcome::end_of_file) ended = true;
     if (ended) set_default(field);
   }
-  resolve_device();
 }
 
 void load_settings() {

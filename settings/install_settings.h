@@ -54,6 +54,10 @@ void load_settings();
 // Fills the settings from `contents`, the bytes of a settings file, as load_settings does.
 void parse_settings(const std::string& contents);
 
+// Reads the stored fields from `contents` into `into` as parse_settings does, without
+// resolving the device: the record holds what the file says.
+void parse_settings_into(const std::string& contents, InstallSettings& into);
+
 // The bytes of the settings file for the current settings: 17 lines ended by CR LF.
 std::string settings_file_contents();
 
