@@ -33,39 +33,62 @@ size_t lines_end(const char* text, size_t begin, size_t end, size_t size) {
   return feed == nullptr ? end : static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
 }
 
+// Where the line's text that starts at `begin` stops: at its first carriage return or line
+// feed, or at `end`. The search looks at ever larger windows, so that it costs the line's
+// length whether the lines end in carriage returns, in line feeds or in both.
+size_t line_text_end(const char* text, size_t begin, size_t end) {
+  size_t window = smallest_block;
+  for (size_t from = begin; from < end;
+       from += window, window = std::min(2 * window, largest_block)) {
+    const size_t stop = std::min(end, from + window);
+    const void* feed = std::memchr(text + from, line_feed, stop - from);
+    const size_t limit =
+        feed == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(feed) - text);
+    const void* cr = std::memchr(text + from, carriage_return, limit - from);
+    if (cr != nullptr) return static_cast<size_t>(static_cast<const char*>(cr) - text);
+    if (feed != nullptr) return limit;
+  }
+  return end;
+}
+
+// Where the line end at `at` (the end of a line's text) stops: past a line feed, past a
+// carriage return and the line feed right after it, past a carriage return alone; `end` itself
+// when the line has no line end.
+size_t line_end(const char* text, size_t at, size_t end) {
+  if (at == end) return end;
+  if (text[at] == carriage_return && at + 1 < end && text[at + 1] == line_feed) return at + 2;
+  return at + 1;
+}
+
 // How many bytes the bulk checks take in one step: a fixed count, so that the compiler checks
 // many bytes at once.
 constexpr size_t stretch = 64;
 
-// Whether none of the `stretch` bytes from `bytes` is a NUL byte, a carriage return that is
-// not followed by a line feed, or a line feed after the first byte without a carriage return
-// before it.
+// Whether none of the `stretch` bytes from `bytes` is a carriage return that is not followed
+// by a line feed, or a line feed after the first byte without a carriage return before it.
 bool stretch_in_dos_form(const unsigned char* bytes) {
   unsigned char odd = 0;
   for (size_t k = 0; k < stretch; ++k) {
-    const auto nul = static_cast<unsigned char>(bytes[k] == 0);
     const auto carriage_return_here = static_cast<unsigned char>(bytes[k] == '\r');
     const auto line_feed_next = static_cast<unsigned char>(bytes[k + 1] == '\n');
-    odd |= static_cast<unsigned char>(nul | (carriage_return_here ^ line_feed_next));
+    odd |= static_cast<unsigned char>(carriage_return_here ^ line_feed_next);
   }
   return odd == 0;
 }
 
 // Whether whole lines are already DOS text as read_text_line and append_dos_text would write
 // them back: every carriage return right before a line feed, every line feed right after a
-// carriage return, no NUL byte.
+// carriage return. Other bytes, NUL bytes among them, are written as they stand.
 bool in_dos_form(const char* text, size_t size) {
   if (size == 0) return true;
-  if (text[0] == line_feed || text[size - 1] == carriage_return || text[size - 1] == '\0') {
-    return false;
-  }
+  if (text[0] == line_feed || text[size - 1] == carriage_return) return false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;
   for (; i + stretch < size; i += stretch) {
     if (!stretch_in_dos_form(bytes + i)) return false;
   }
   for (; i + 1 < size; ++i) {
-    if (bytes[i] == 0 || (bytes[i] == '\r') != (bytes[i + 1] == '\n')) return false;
+    if ((bytes[i] == '\r') != (bytes[i + 1] == '\n')) return false;
   }
   return true;
 }
@@ -157,19 +180,27 @@ bool read_text_line(DosTextReader& reader, std::string* line) {
   line->clear();
   if (reader.position >= reader.end) return false;
   const char* const text = reader.contents->data();
-  const void* feed = std::memchr(text + reader.position, line_feed, reader.end - reader.position);
-  const size_t stop =
-      feed == nullptr ? reader.end : static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
-  // The line's bytes, carriage returns left out wherever they stand.
-  for (size_t from = reader.position; from < stop;) {
-    const void* cr = std::memchr(text + from, carriage_return, stop - from);
-    const size_t upto =
-        cr == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(cr) - text);
-    line->append(text + from, upto - from);
-    from = upto + 1;
-  }
-  reader.position = stop;
-  return !line->empty();
+  const size_t begin = reader.position;
+  const size_t text_end = line_text_end(text, begin, reader.end);
+  line->assign(text + begin, text_end - begin);
+  reader.position = line_end(text, text_end, reader.end);
+  if (text_end < reader.end) line->push_back(line_feed);
+  return true;
+}
+
+size_t next_line_start(const DosTextReader& reader, size_t begin) {
+  const char* const text = reader.contents->data();
+  return line_end(text, line_text_end(text, begin, reader.end), reader.end);
+}
+
+size_t previous_line_start(const std::string& contents, size_t begin) {
+  // The byte before `begin` ends the line before: a line feed, perhaps after a carriage
+  // return, or a carriage return alone.
+  size_t at = begin - 1;
+  if (contents[at] == line_feed && at > 0 && contents[at - 1] == carriage_return) --at;
+  while (at > 0 && contents[at - 1] != line_feed && contents[at - 1] != carriage_return)
+    --at;
+  return at;
 }
 
 void restart_text(DosTextReader& reader) {
