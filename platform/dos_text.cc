@@ -1,11 +1,7 @@
 #include "platform/dos_text.h"
 #include "platform/host_memory.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace razadaruz {
@@ -17,7 +13,7 @@ constexpr char line_feed = '\n';
 constexpr char end_of_file_mark = '\x1A';
 
 // The most bytes looked at in one go by the bulk paths, and the fewest: a search starts small
-// so that lines mentioning the marker one after another cost no more than their length.
+// so that short lines cost no more than their length.
 constexpr size_t largest_block = size_t{1} << 16;
 constexpr size_t smallest_block = 256;
 
@@ -144,23 +140,8 @@ size_t find_ignoring_case(const char* text, size_t from, size_t end, const char*
   return end;
 }
 
-// Appends `size` bytes to `out`. Where the bytes and their new place lie differently against
-// the cache lines, one long copy is much slower on some processors than many short ones.
-void append_bytes(std::string& out, const char* bytes, size_t size) {
-  constexpr size_t line = 64;
-  constexpr size_t piece = 2048;
-  const auto from = reinterpret_cast<uintptr_t>(bytes);
-  const auto to = reinterpret_cast<uintptr_t>(out.data() + out.size());
-  if (size <= piece || from % line == to % line) {
-    out.append(bytes, size);
-    return;
-  }
-  for (size_t done = 0; done < size; done += piece)
-    out.append(bytes + done, std::min(piece, size - done));
-}
-
-// Whether a marker can be looked for in the raw bytes of text in DOS form: its bytes are none
-// of those that read_text_line leaves out or that end a line.
+// Whether a marker can be looked for in the raw bytes of the text: none of its bytes is one
+// that ends a line.
 bool searchable_raw(const char* marker, size_t length) {
   if (length == 0) return false;
   for (size_t i = 0; i < length; ++i) {
@@ -227,38 +208,29 @@ bool find_line_mentioning(const DosTextReader& reader, const char* marker, size_
                           size_t* line_end) {
   const char* const text = reader.contents->data();
   const size_t length = std::strlen(marker);
-  const bool raw = searchable_raw(marker, length);
+  if (searchable_raw(marker, length)) {
+    // No line holds a carriage return or a line feed, and neither does the marker: where it
+    // stands in the bytes, it stands within one line.
+    const size_t at = find_ignoring_case(text, reader.position, reader.end, marker, length);
+    if (at == reader.end) return false;
+    size_t start = at;
+    while (start > reader.position && text[start - 1] != line_feed &&
+           text[start - 1] != carriage_return)
+      --start;
+    *line_begin = start;
+    *line_end = next_line_start(reader, at);
+    return true;
+  }
+  DosTextReader lines = reader;
   std::string line;
-  size_t size = smallest_block;
-  size_t begin = reader.position;
-  while (begin < reader.end) {
-    const size_t end = lines_end(text, begin, reader.end, size);
-    size = std::min(2 * size, largest_block);
-    if (raw && in_dos_form(text + begin, end - begin)) {
-      // The lines hold no carriage return but before their line feed, nor does the marker:
-      // it is found in the bytes as they stand, within one line.
-      const size_t at = find_ignoring_case(text, begin, end, marker, length);
-      if (at != end) {
-        size_t start = at;
-        while (start > begin && text[start - 1] != line_feed)
-          --start;
-        *line_begin = start;
-        *line_end = lines_end(text, at, end, 0);
-        return true;
-      }
-    } else {
-      DosTextReader lines{reader.contents, begin, end};
-      for (size_t start = begin; read_text_line(lines, &line); start = lines.position) {
-        if (line.size() >= length &&
-            (length == 0 ||
-             find_ignoring_case(line.data(), 0, line.size(), marker, length) != line.size())) {
-          *line_begin = start;
-          *line_end = lines.position;
-          return true;
-        }
-      }
+  for (size_t start = lines.position; read_text_line(lines, &line); start = lines.position) {
+    if (line.size() >= length &&
+        (length == 0 ||
+         find_ignoring_case(line.data(), 0, line.size(), marker, length) != line.size())) {
+      *line_begin = start;
+      *line_end = lines.position;
+      return true;
     }
-    begin = end;
   }
   return false;
 }
@@ -272,7 +244,7 @@ void append_dos_lines(std::string& out, const std::string& contents, size_t begi
   while (begin < end) {
     const size_t stop = lines_end(text, begin, end, largest_block);
     if (in_dos_form(text + begin, stop - begin)) {
-      append_bytes(out, text + begin, stop - begin);
+      out.append(text + begin, stop - begin);
     } else {
       DosTextReader lines{&contents, begin, stop};
       while (read_text_line(lines, &line))
