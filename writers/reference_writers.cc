@@ -21,14 +21,22 @@ std::vector<std::string> reference_text_lines(const std::string& contents) {
   return lines;
 }
 
+namespace {
+
+// Appends `line` to `text`, its line feed written as a carriage return and a line feed.
+void append_line(std::string& text, const std::string& line) {
+  for (const char c : line) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+}
+
+}  // namespace
+
 std::string reference_dos_text(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) {
-    for (const char c : line) {
-      if (c == '\n') text += '\r';
-      text += c;
-    }
-  }
+  for (const std::string& line : lines)
+    append_line(text, line);
   return text;
 }
 
@@ -60,7 +68,7 @@ std::string reference_config_sys(const std::string* old_contents, const char* gs
     } else if (common != 0 && i == common) {
       contents += common_line;
     } else {
-      contents += reference_dos_text({lines[i]});
+      append_line(contents, lines[i]);
     }
   }
   if (common == 0) {
@@ -75,7 +83,7 @@ std::string reference_autoexec(const std::string* old_contents, const char* gss_
   if (old_contents == nullptr) return setting;
   std::string contents = setting + "\r\n";
   for (const std::string& line : reference_text_lines(*old_contents)) {
-    if (!reference_mentions(line, "CGIPATH")) contents += reference_dos_text({line});
+    if (!reference_mentions(line, "CGIPATH")) append_line(contents, line);
   }
   return contents;
 }

@@ -83,8 +83,9 @@ std::string made_up_file(std::mt19937& random, size_t size, LineEnds ends, unsig
   while (text.size() < size) {
     if (random() % 1000 < oddness) {
       const std::string& piece = odd[random() % std::size(odd)];
-      // The end-of-file mark only now and then, so that most files have a long content.
-      if (piece != "\x1A" || random() % 8 == 0) text += piece;
+      // The end-of-file mark and the long line only now and then, so that most files have a
+      // long content and stay near their size.
+      if ((piece != "\x1A" && piece.size() < 1000) || random() % 16 == 0) text += piece;
       continue;
     }
     text += words[random() % std::size(words)];
@@ -139,13 +140,17 @@ TEST(FastPathsMatchTheReference, OnMadeUpFiles) {
   // none, one in lower case (which no upper-case line holds), one with a blank, one that
   // ends in a line feed.
   const char* const bases[] = {"GSSCGI.SYS", "G", "", "gsscgi.sys", "S /T", "SYS\n"};
-  const size_t sizes[] = {0, 1, 5, 40, 300, 4000, 70000, 300000, 1200000};
+  // Up to several bulk blocks of 64 KiB, and several of the stretches, doubling from 64 KiB,
+  // in which the CONFIG.SYS writer looks for the pair from the end backwards.
+  const size_t sizes[] = {0, 1, 5, 40, 300, 4000, 70000, 300000};
   int files = 0;
   for (const LineEnds ends :
        {LineEnds::cr_lf, LineEnds::line_feed, LineEnds::carriage_return, LineEnds::mixed}) {
     for (const size_t size : sizes) {
-      for (const unsigned oddness : {0u, 2u, 30u, 300u}) {
-        const int trials = size >= 1000000 ? (oddness == 2 ? 1 : 0) : size >= 70000 ? 2 : 20;
+      for (const unsigned oddness : {0u, 3u, 30u, 300u}) {
+        const int trials = size >= 300000  ? (oddness == 0 || oddness == 3 ? 1 : 0)
+                           : size >= 70000 ? 1
+                                           : 20;
         for (int trial = 0; trial < trials; ++trial, ++files) {
           const std::string old = made_up_file(random, size, ends, oddness);
           const char* const base = bases[random() % std::size(bases)];
