@@ -79,7 +79,7 @@ std::string reference_config_sys(const std::string* old_contents, const char* gs
 }
 
 std::string reference_autoexec(const std::string* old_contents, const char* gss_dir) {
-  const std::string setting = std::string("SET CGIPATH=") + gss_dir;
+  std::string setting = std::string("SET CGIPATH=") + gss_dir;
   if (old_contents == nullptr) return setting;
   std::string contents = setting + "\r\n";
   for (const std::string& line : reference_text_lines(*old_contents)) {

@@ -32,7 +32,8 @@ const char* name_of(LineEnds ends) {
   return "?";
 }
 
-std::string line_end(std::mt19937& random, LineEnds ends) {
+// The line end of a line of a file with `ends`; `pick` chooses one in a mixed file.
+std::string line_end(unsigned pick, LineEnds ends) {
   static const char* const all[] = {"\r\n", "\n", "\r"};
   switch (ends) {
     case LineEnds::cr_lf:
@@ -44,7 +45,7 @@ std::string line_end(std::mt19937& random, LineEnds ends) {
     case LineEnds::mixed:
       break;
   }
-  return all[random() % 3];
+  return all[pick % 3];
 }
 
 // A made-up startup file of about `size` bytes: lines of words that mention the markers or
@@ -89,7 +90,7 @@ std::string made_up_file(std::mt19937& random, size_t size, LineEnds ends, unsig
       continue;
     }
     text += words[random() % std::size(words)];
-    text += line_end(random, ends);
+    text += line_end(static_cast<unsigned>(random()), ends);
   }
   if (random() % 3 == 0) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
