@@ -50,9 +50,6 @@ if command -v ninja >/dev/null && [[ ! -f "$build/CMakeCache.txt" ]]; then gener
 cmake -S "$bench" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-echo "== the writers' bulk paths against the line-by-line way"
-"$build/writers_equivalence"
-
 # The scratch files sit in the build folder: ours and the peer's on the same file system.
 work="$build/work"
 rm -rf "$work"

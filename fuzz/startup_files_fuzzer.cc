@@ -1,5 +1,6 @@
-// Any bytes as the old CONFIG.SYS and AUTOEXEC.BAT: the new files keep every line of the old
-// ones that the installer has no business with, in order, and hold the installer's lines once.
+// Any bytes as the old CONFIG.SYS and AUTOEXEC.BAT: the new files are byte for byte what the
+// plain line-by-line reference makes of them, and they keep every line of the old ones that
+// the installer has no business with, in order, and hold the installer's lines once.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include "fuzz_check.h"
 #include "writers/autoexec_bat.h"
 #include "writers/config_sys.h"
+#include "writers/reference_writers.h"
 
 namespace razadaruz {
 namespace {
@@ -16,36 +18,25 @@ constexpr char gss_dir[] = "C:\\LQ50\\GSS";
 constexpr char driver_name[] = "EPSONLQC";
 constexpr char base_driver_file[] = "GSSCGI.SYS";
 
-// The lines of DOS text as a DOS program reads them: carriage returns dropped wherever they
-// stand, the text ended by the first 1Ah, a last line without a line feed still a line. The
-// lines are given without their line feeds.
+// The lines of DOS text as the reference reads them, without their line feeds: a line ends at
+// a line feed, at a carriage return and a line feed, or at a carriage return alone; the text
+// ends at the first 1Ah; a last line without a line end is still a line.
 std::vector<std::string> dos_lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool line_open = false;
-  for (const char c : bytes) {
-    if (c == '\x1A') break;
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      line_open = false;
-    } else {
-      line += c;
-      line_open = true;
-    }
+  std::vector<std::string> lines = reference_text_lines(bytes);
+  for (std::string& line : lines) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
   }
-  if (line_open) lines.push_back(line);
   return lines;
 }
 
-// Whether `line` holds `marker` (upper case) in any case of its ASCII letters.
-bool names(const std::string& line, const std::string& marker) {
-  std::string upper = line;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper.find(marker) != std::string::npos;
+// The fast writer's bytes are those of the plain line-by-line reference.
+void check_same(const char* file, const std::string& fast, const std::string& reference) {
+  if (fast == reference) return;
+  size_t at = 0;
+  while (at < fast.size() && at < reference.size() && fast[at] == reference[at])
+    ++at;
+  fuzz_failure(file, "they differ at byte " + std::to_string(at) + "\nfast:      " + escaped(fast) +
+                         "\nreference: " + escaped(reference));
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -72,6 +63,8 @@ void check_lines_kept(const char* file, const std::vector<std::string>& kept,
 
 void check_autoexec(const std::string& old_contents) {
   const std::string out = updated_autoexec(&old_contents, gss_dir);
+  check_same("AUTOEXEC.BAT differs from the line-by-line reference", out,
+             reference_autoexec(&old_contents, gss_dir));
   const std::string setting = std::string("SET CGIPATH=") + gss_dir + "\r\n";
   if (out.compare(0, setting.size(), setting) != 0) {
     fuzz_failure("AUTOEXEC.BAT does not start with the CGIPATH setting", escaped(out));
@@ -79,7 +72,7 @@ void check_autoexec(const std::string& old_contents) {
   const std::vector<std::string> out_lines = dos_lines(out);
   size_t naming = 0;
   for (const std::string& line : out_lines) {
-    if (names(line, "CGIPATH")) ++naming;
+    if (reference_mentions(line, "CGIPATH")) ++naming;
   }
   if (naming != 1) {
     fuzz_failure("AUTOEXEC.BAT names CGIPATH on other than exactly one line",
@@ -87,13 +80,16 @@ void check_autoexec(const std::string& old_contents) {
   }
   std::vector<std::string> kept;
   for (const std::string& line : dos_lines(old_contents)) {
-    if (!names(line, "CGIPATH") && !names(line, base_driver_file)) kept.push_back(line);
+    if (!reference_mentions(line, "CGIPATH") && !reference_mentions(line, base_driver_file))
+      kept.push_back(line);
   }
   check_lines_kept("AUTOEXEC.BAT lost a line of the old file", kept, out_lines);
 }
 
 void check_config_sys(const std::string& old_contents) {
   const std::string out = updated_config_sys(&old_contents, gss_dir, driver_name, base_driver_file);
+  check_same("CONFIG.SYS differs from the line-by-line reference", out,
+             reference_config_sys(&old_contents, gss_dir, driver_name, base_driver_file));
   const std::vector<std::string> old_lines = dos_lines(old_contents);
   const std::vector<std::string> out_lines = dos_lines(out);
   if (out_lines.size() > old_lines.size() + 2) {
@@ -113,15 +109,15 @@ void check_config_sys(const std::string& old_contents) {
   // The line before the last one naming the base driver gives way to the pair.
   size_t replaced = old_lines.size();
   for (size_t i = old_lines.size(); i-- > 0;) {
-    if (names(old_lines[i], base_driver_file)) {
+    if (reference_mentions(old_lines[i], base_driver_file)) {
       if (i > 0) replaced = i - 1;
       break;
     }
   }
   std::vector<std::string> kept;
   for (size_t i = 0; i < old_lines.size(); ++i) {
-    if (i != replaced && !names(old_lines[i], "CGIPATH") &&
-        !names(old_lines[i], base_driver_file)) {
+    if (i != replaced && !reference_mentions(old_lines[i], "CGIPATH") &&
+        !reference_mentions(old_lines[i], base_driver_file)) {
       kept.push_back(old_lines[i]);
     }
   }

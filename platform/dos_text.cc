@@ -1,11 +1,7 @@
 #include "platform/dos_text.h"
 #include "platform/host_memory.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace razadaruz {
@@ -17,7 +13,7 @@ constexpr char line_feed = '\n';
 constexpr char end_of_file_mark = '\x1A';
 
 // The most bytes looked at in one go by the bulk paths, and the fewest: a search starts small
-// so that lines mentioning the marker one after another cost no more than their length.
+// so that short lines cost no more than their length.
 constexpr size_t largest_block = size_t{1} << 16;
 constexpr size_t smallest_block = 256;
 
@@ -33,39 +29,62 @@ size_t lines_end(const char* text, size_t begin, size_t end, size_t size) {
   return feed == nullptr ? end : static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
 }
 
+// Where the line's text that starts at `begin` stops: at its first carriage return or line
+// feed, or at `end`. The search looks at ever larger windows, so that it costs the line's
+// length whether the lines end in carriage returns, in line feeds or in both.
+size_t line_text_end(const char* text, size_t begin, size_t end) {
+  size_t window = smallest_block;
+  for (size_t from = begin; from < end;
+       from += window, window = std::min(2 * window, largest_block)) {
+    const size_t stop = std::min(end, from + window);
+    const void* feed = std::memchr(text + from, line_feed, stop - from);
+    const size_t limit =
+        feed == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(feed) - text);
+    const void* cr = std::memchr(text + from, carriage_return, limit - from);
+    if (cr != nullptr) return static_cast<size_t>(static_cast<const char*>(cr) - text);
+    if (feed != nullptr) return limit;
+  }
+  return end;
+}
+
+// Where the line end at `at` (the end of a line's text) stops: past a line feed, past a
+// carriage return and the line feed right after it, past a carriage return alone; `end` itself
+// when the line has no line end.
+size_t line_end(const char* text, size_t at, size_t end) {
+  if (at == end) return end;
+  if (text[at] == carriage_return && at + 1 < end && text[at + 1] == line_feed) return at + 2;
+  return at + 1;
+}
+
 // How many bytes the bulk checks take in one step: a fixed count, so that the compiler checks
 // many bytes at once.
 constexpr size_t stretch = 64;
 
-// Whether none of the `stretch` bytes from `bytes` is a NUL byte, a carriage return that is
-// not followed by a line feed, or a line feed after the first byte without a carriage return
-// before it.
+// Whether none of the `stretch` bytes from `bytes` is a carriage return that is not followed
+// by a line feed, or a line feed after the first byte without a carriage return before it.
 bool stretch_in_dos_form(const unsigned char* bytes) {
   unsigned char odd = 0;
   for (size_t k = 0; k < stretch; ++k) {
-    const auto nul = static_cast<unsigned char>(bytes[k] == 0);
     const auto carriage_return_here = static_cast<unsigned char>(bytes[k] == '\r');
     const auto line_feed_next = static_cast<unsigned char>(bytes[k + 1] == '\n');
-    odd |= static_cast<unsigned char>(nul | (carriage_return_here ^ line_feed_next));
+    odd |= static_cast<unsigned char>(carriage_return_here ^ line_feed_next);
   }
   return odd == 0;
 }
 
 // Whether whole lines are already DOS text as read_text_line and append_dos_text would write
 // them back: every carriage return right before a line feed, every line feed right after a
-// carriage return, no NUL byte.
+// carriage return. Other bytes, NUL bytes among them, are written as they stand.
 bool in_dos_form(const char* text, size_t size) {
   if (size == 0) return true;
-  if (text[0] == line_feed || text[size - 1] == carriage_return || text[size - 1] == '\0') {
-    return false;
-  }
+  if (text[0] == line_feed || text[size - 1] == carriage_return) return false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;
   for (; i + stretch < size; i += stretch) {
     if (!stretch_in_dos_form(bytes + i)) return false;
   }
   for (; i + 1 < size; ++i) {
-    if (bytes[i] == 0 || (bytes[i] == '\r') != (bytes[i + 1] == '\n')) return false;
+    if ((bytes[i] == '\r') != (bytes[i + 1] == '\n')) return false;
   }
   return true;
 }
@@ -121,23 +140,8 @@ size_t find_ignoring_case(const char* text, size_t from, size_t end, const char*
   return end;
 }
 
-// Appends `size` bytes to `out`. Where the bytes and their new place lie differently against
-// the cache lines, one long copy is much slower on some processors than many short ones.
-void append_bytes(std::string& out, const char* bytes, size_t size) {
-  constexpr size_t line = 64;
-  constexpr size_t piece = 2048;
-  const auto from = reinterpret_cast<uintptr_t>(bytes);
-  const auto to = reinterpret_cast<uintptr_t>(out.data() + out.size());
-  if (size <= piece || from % line == to % line) {
-    out.append(bytes, size);
-    return;
-  }
-  for (size_t done = 0; done < size; done += piece)
-    out.append(bytes + done, std::min(piece, size - done));
-}
-
-// Whether a marker can be looked for in the raw bytes of text in DOS form: its bytes are none
-// of those that read_text_line leaves out or that end a line.
+// Whether a marker can be looked for in the raw bytes of the text: none of its bytes is one
+// that ends a line.
 bool searchable_raw(const char* marker, size_t length) {
   if (length == 0) return false;
   for (size_t i = 0; i < length; ++i) {
@@ -157,19 +161,27 @@ bool read_text_line(DosTextReader& reader, std::string* line) {
   line->clear();
   if (reader.position >= reader.end) return false;
   const char* const text = reader.contents->data();
-  const void* feed = std::memchr(text + reader.position, line_feed, reader.end - reader.position);
-  const size_t stop =
-      feed == nullptr ? reader.end : static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
-  // The line's bytes, carriage returns left out wherever they stand.
-  for (size_t from = reader.position; from < stop;) {
-    const void* cr = std::memchr(text + from, carriage_return, stop - from);
-    const size_t upto =
-        cr == nullptr ? stop : static_cast<size_t>(static_cast<const char*>(cr) - text);
-    line->append(text + from, upto - from);
-    from = upto + 1;
-  }
-  reader.position = stop;
-  return !line->empty();
+  const size_t begin = reader.position;
+  const size_t text_end = line_text_end(text, begin, reader.end);
+  line->assign(text + begin, text_end - begin);
+  reader.position = line_end(text, text_end, reader.end);
+  if (text_end < reader.end) line->push_back(line_feed);
+  return true;
+}
+
+size_t next_line_start(const DosTextReader& reader, size_t begin) {
+  const char* const text = reader.contents->data();
+  return line_end(text, line_text_end(text, begin, reader.end), reader.end);
+}
+
+size_t previous_line_start(const std::string& contents, size_t begin) {
+  // The byte before `begin` ends the line before: a line feed, perhaps after a carriage
+  // return, or a carriage return alone.
+  size_t at = begin - 1;
+  if (contents[at] == line_feed && at > 0 && contents[at - 1] == carriage_return) --at;
+  while (at > 0 && contents[at - 1] != line_feed && contents[at - 1] != carriage_return)
+    --at;
+  return at;
 }
 
 void restart_text(DosTextReader& reader) {
@@ -196,38 +208,29 @@ bool find_line_mentioning(const DosTextReader& reader, const char* marker, size_
                           size_t* line_end) {
   const char* const text = reader.contents->data();
   const size_t length = std::strlen(marker);
-  const bool raw = searchable_raw(marker, length);
+  if (searchable_raw(marker, length)) {
+    // No line holds a carriage return or a line feed, and neither does the marker: where it
+    // stands in the bytes, it stands within one line.
+    const size_t at = find_ignoring_case(text, reader.position, reader.end, marker, length);
+    if (at == reader.end) return false;
+    size_t start = at;
+    while (start > reader.position && text[start - 1] != line_feed &&
+           text[start - 1] != carriage_return)
+      --start;
+    *line_begin = start;
+    *line_end = next_line_start(reader, at);
+    return true;
+  }
+  DosTextReader lines = reader;
   std::string line;
-  size_t size = smallest_block;
-  size_t begin = reader.position;
-  while (begin < reader.end) {
-    const size_t end = lines_end(text, begin, reader.end, size);
-    size = std::min(2 * size, largest_block);
-    if (raw && in_dos_form(text + begin, end - begin)) {
-      // The lines hold no carriage return but before their line feed, nor does the marker:
-      // it is found in the bytes as they stand, within one line.
-      const size_t at = find_ignoring_case(text, begin, end, marker, length);
-      if (at != end) {
-        size_t start = at;
-        while (start > begin && text[start - 1] != line_feed)
-          --start;
-        *line_begin = start;
-        *line_end = lines_end(text, at, end, 0);
-        return true;
-      }
-    } else {
-      DosTextReader lines{reader.contents, begin, end};
-      for (size_t start = begin; read_text_line(lines, &line); start = lines.position) {
-        if (line.size() >= length &&
-            (length == 0 ||
-             find_ignoring_case(line.data(), 0, line.size(), marker, length) != line.size())) {
-          *line_begin = start;
-          *line_end = lines.position;
-          return true;
-        }
-      }
+  for (size_t start = lines.position; read_text_line(lines, &line); start = lines.position) {
+    if (line.size() >= length &&
+        (length == 0 ||
+         find_ignoring_case(line.data(), 0, line.size(), marker, length) != line.size())) {
+      *line_begin = start;
+      *line_end = lines.position;
+      return true;
     }
-    begin = end;
   }
   return false;
 }
@@ -241,7 +244,7 @@ void append_dos_lines(std::string& out, const std::string& contents, size_t begi
   while (begin < end) {
     const size_t stop = lines_end(text, begin, end, largest_block);
     if (in_dos_form(text + begin, stop - begin)) {
-      append_bytes(out, text + begin, stop - begin);
+      out.append(text + begin, stop - begin);
     } else {
       DosTextReader lines{&contents, begin, stop};
       while (read_text_line(lines, &line))

@@ -1,5 +1,7 @@
-// DOS text: lines end with a carriage return and a line feed; on reading, carriage returns
-// are not part of a line and an end-of-file mark (1Ah) ends the content.
+// DOS text: lines are written with a carriage return and a line feed at their end. On reading,
+// an end-of-file mark (1Ah) ends the content, and a line ends at a line feed, at a carriage
+// return and a line feed, or at a carriage return alone, so that text from a system that ends
+// its lines with carriage returns keeps its lines; no carriage return is part of a line.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +20,18 @@ struct DosTextReader {
 // A reader at the start of `contents`, which must outlive it.
 DosTextReader dos_text_reader(const std::string& contents);
 
-// Reads the next whole line, of any length, into `line`: its characters up to and including
-// its line feed, carriage returns left out. Gives false, with an empty line, at the end of
-// the content.
+// Reads the next whole line, of any length, into `line`: its text, then a line feed when the
+// line has a line end of any of the three kinds (a last line may have none). Gives false,
+// with an empty line, at the end of the content. The reader's end must not part a carriage
+// return from the line feed after it.
 bool read_text_line(DosTextReader& reader, std::string* line);
+
+// Where the line after the one that starts at `begin` starts, as read_text_line reads it: just
+// after its line end, or the reader's end.
+size_t next_line_start(const DosTextReader& reader, size_t begin);
+
+// Where the line before the one that starts at `begin` (not 0) starts in `contents`.
+size_t previous_line_start(const std::string& contents, size_t begin);
 
 // Starts the reader over at the beginning.
 void restart_text(DosTextReader& reader);
@@ -38,8 +48,8 @@ bool find_line_mentioning(const DosTextReader& reader, const char* marker, size_
                           size_t* line_end);
 
 // Appends the lines of `contents` from `begin` to `end` (each 0, the start of a line or the
-// end of the content) as read_text_line reads them and append_dos_text writes each one (the
-// line's text before any NUL byte); stretches already in DOS form are copied whole.
+// end of the content) as read_text_line reads them and append_dos_text writes each one, NUL
+// bytes and all; stretches already in DOS form are copied whole.
 void append_dos_lines(std::string& out, const std::string& contents, size_t begin, size_t end);
 
 }  // namespace razadaruz

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos_text.h"
 #include "platform/host_files.h"
 
 namespace razadaruz {
@@ -83,14 +84,14 @@ void set_default(const SettingsField& field) {
   }
 }
 
-// The file's text as it reads in text mode: carriage returns left out, ended by 1Ah.
+// The file's text as it reads in text mode: each line end, of whichever kind, one line feed,
+// the content ended by 1Ah.
 std::string text_of(const std::string& contents) {
   std::string text;
   text.reserve(contents.size());
-  for (const char c : contents) {
-    if (c == '\x1A') break;
-    if (c != '\r') text += c;
-  }
+  DosTextReader reader = dos_text_reader(contents);
+  for (std::string line; read_text_line(reader, &line);)
+    text += line;
   return text;
 }
 

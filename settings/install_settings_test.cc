@@ -69,13 +69,21 @@ TEST_F(SettingsTest, WhatIsSavedLoadsBackTheSame) {
   EXPECT_EQ(settings.port_is_serial, 1);
 }
 
-TEST_F(SettingsTest, LineFeedsAloneReadLikeCarriageReturnAndLineFeed) {
-  std::string lf_only;
-  for (char c : default_file) {
-    if (c != '\r') lf_only += c;
+TEST_F(SettingsTest, LineFeedsAloneOrCarriageReturnsAloneReadLikeCarriageReturnAndLineFeed) {
+  for (const char line_end : {'\n', '\r'}) {
+    std::string file;
+    for (size_t i = 0; i < default_file.size(); ++i) {
+      if (default_file.compare(i, 2, "\r\n") == 0) {
+        file += line_end;
+        ++i;
+      } else {
+        file += default_file[i];
+      }
+    }
+    settings = InstallSettings{};
+    parse_settings(file);
+    EXPECT_EQ(settings_file_contents(), default_file) << static_cast<int>(line_end);
   }
-  parse_settings(lf_only);
-  EXPECT_EQ(settings_file_contents(), default_file);
 }
 
 // The saved file for the settings read from `contents`, shown as lines joined by '|'.
@@ -125,6 +133,8 @@ TEST_F(SettingsTest, DamagedFiles) {
       {"a blank is a character field's value",
        "C:\\G 105 LPT1 LANDSCAPE A 0 N/A ON OFF NONE 9600  8 1\n\n C\n\n\x01\n",
        "C:\\G|105|LPT1|LANDSCAPE|A|0|N/A|ON|OFF|NONE|9600| |8|1| |C|\x01|"},
+      {"a carriage return alone parts words like a line end", "C:\\G\rX\n201\n",
+       "C:\\G|105|X|201|A|0|N/A|ON|OFF|NONE|9600|N|8|1|C|<0>|<0>|"},
       {"an end-of-file mark ends the content", std::string("D:\\A\n201\x1A\nLPT3\n"),
        "D:\\A|201|LPT1|LANDSCAPE|A|0|N/A|ON|OFF|NONE|9600|N|8|1|C|<0>|<0>|"},
       {"an empty file is all defaults", "", defaults},

@@ -117,6 +117,8 @@ TEST_F(StartupBackupTest, TheCopyIsText) {
        "after the end\r\n",
        "A\r\nB"},
       {std::string(450, 'L') + "\r\nEND", std::string(450, 'L') + "\r\nEND"},
+      {"A\rB\nC\r\n\rD", "A\r\nB\r\nC\r\n\r\nD"},
+      {"A\r\x1A\nB", "A\r\n"},
   };
   for (const auto& c : cases) {
     reset_scripted_machine();

@@ -35,6 +35,12 @@ TEST(UpdatedAutoexec, NewAndRewrittenFiles) {
        "B\r\n",
        setting + "\r\nA\r\n"},
       {"a last line without a line end stays so", "A\r\nB", setting + "\r\nA\r\nB"},
+      {"carriage returns alone end lines", "@ECHO OFF\rSET CGIPATH=C:\\OLD\rVER\r",
+       setting + "\r\n@ECHO OFF\r\nVER\r\n"},
+      {"mixed line ends, a carriage return right before the end-of-file mark",
+       "A\nB\rcgipath\r\nC\r\x1A"
+       "D",
+       setting + "\r\nA\r\nB\r\nC\r\n"},
       {"a long line naming CGIPATH far in is dropped whole",
        std::string(300, 'y') + " CGIPATH\r\nZ\r\n", setting + "\r\nZ\r\n"},
   };

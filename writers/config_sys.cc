@@ -31,9 +31,9 @@ std::string updated_config_sys(const std::string* old_contents, const char* gss_
   const std::string& old = *old_contents;
   // The last line naming the base driver, after the first line, and the line before it. It is
   // looked for in ever larger stretches of whole lines from the end backwards: the last one
-  // that names it in the first stretch that holds any.
-  const size_t first_feed = old.find('\n');
-  const size_t first_line_end = first_feed < reader.end ? first_feed + 1 : reader.end;
+  // that names it in the first stretch that holds any. A stretch starts after a line feed,
+  // which always ends a line.
+  const size_t first_line_end = next_line_start(reader, 0);
   bool named = false;
   size_t common_begin = 0;
   size_t common_end = 0;
@@ -56,22 +56,15 @@ std::string updated_config_sys(const std::string* old_contents, const char* gss_
   std::string contents;
   contents.reserve(reader.end + driver_line.size() + common_line.size() + 2);
   if (named) {
-    // The line before starts after the line feed before that, or at the very start.
-    size_t driver_begin = common_begin - 1;
-    while (driver_begin > 0 && old[driver_begin - 1] != '\n')
-      --driver_begin;
+    const size_t driver_begin = previous_line_start(old, common_begin);
     append_dos_lines(contents, old, 0, driver_begin);
     contents += driver_line;
     contents += common_line;
     append_dos_lines(contents, old, common_end, reader.end);
   } else {
     append_dos_lines(contents, old, 0, reader.end);
-    // The pair starts on a line of its own even after a last line without a line end (carriage
-    // returns are no part of any line).
-    size_t last = reader.end;
-    while (last > 0 && old[last - 1] == '\r')
-      --last;
-    if (last > 0 && old[last - 1] != '\n') contents += "\r\n";
+    // The pair starts on a line of its own even after a last line without a line end.
+    if (!contents.empty() && contents.back() != '\n') contents += "\r\n";
     contents += driver_line + common_line;
   }
   return contents;

@@ -52,7 +52,16 @@ TEST(UpdatedConfigSys, NewAndRewrittenFiles) {
       {"a replaced last line without a line end", "A\r\nB\r\nGSSCGI.SYS", "A\r\n" + pair},
       {"a long line naming the driver far in is one line",
        "A\r\nB\r\n" + std::string(250, 'x') + " GSSCGI.SYS\r\nC\r\n", "A\r\n" + pair + "C\r\n"},
-      {"carriage returns alone vanish", "A\rB\r\n", "AB\r\n" + pair},
+      {"carriage returns alone end lines: the old pair is found and replaced",
+       "FILES=20\rDEVICE=C:\\OLD\\HPGLPLTR.SYS\rDEVICE=C:\\OLD\\GSSCGI.SYS /T\rBUFFERS=9\r",
+       "FILES=20\r\n" + pair + "BUFFERS=9\r\n"},
+      {"mixed line ends, the pair after a line ended by CR alone", "A\nB\rC\r\nGSSCGI.SYS\rD",
+       "A\r\nB\r\n" + pair + "D"},
+      {"a line ended by CR alone is the first line", "GSSCGI.SYS\rX", "GSSCGI.SYS\r\nX\r\n" + pair},
+      {"a carriage return right before the end-of-file mark ends the last line",
+       "A\rB\r\x1A"
+       "C",
+       "A\r\nB\r\n" + pair},
   };
   for (const auto& c : cases)
     EXPECT_EQ(update(&c.before), c.after) << c.name;
