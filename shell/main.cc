@@ -2,9 +2,11 @@
 // runs the installer on it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/command_line.h"
@@ -12,17 +14,31 @@
 #include "platform/terminal.h"
 #include "shell/run_flow.h"
 
+namespace {
+
+// Prints `text` on standard output and gives the exit status: 0, or 1 with the reason on
+// standard error when it could not all be written (a full disk, a closed pipe).
+int print_and_exit_status(const std::string& text) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (written && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "razadaruz: cannot write to standard output: %s\n",
+               error != 0 ? std::strerror(error) : "write error");
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace razadaruz;
   CommandLine command_line = parse_command_line(argc - 1, argv + 1, std::getenv("HOME"));
   if (command_line.action == CommandAction::run) check_drive_folders(command_line);
   switch (command_line.action) {
     case CommandAction::help:
-      std::fputs(help_text(), stdout);
-      return 0;
+      return print_and_exit_status(help_text());
     case CommandAction::version:
-      std::printf("razadaruz %s\n", RAZADARUZ_VERSION);
-      return 0;
+      return print_and_exit_status(version_text(RAZADARUZ_VERSION));
     case CommandAction::usage_error:
       std::fprintf(stderr, "razadaruz: %s\n%s", command_line.error.c_str(), usage_line());
       return 2;
