@@ -17,7 +17,7 @@
 namespace {
 
 // Prints `text` on standard output and gives the exit status: 0, or 1 with the reason on
-// standard error when it could not all be written (a full disk, a closed pipe).
+// standard error when it could not all be written (a full disk, a closed descriptor).
 int print_and_exit_status(const std::string& text) {
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
