@@ -21,7 +21,7 @@ namespace {
 int print_and_exit_status(const std::string& text) {
   errno = 0;
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (written && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  if (written && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   const int error = errno;
   std::fprintf(stderr, "razadaruz: cannot write to standard output: %s\n",
                error != 0 ? std::strerror(error) : "write error");
