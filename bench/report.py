@@ -64,8 +64,8 @@ def main():
               terminal["full_repaint_bytes"], lambda b: "%d B" % b, 0.2)
     ratio_row("start to the banner's first frame vs dialog", terminal["first_frame_s"],
               terminal["dialog_first_frame_s"], lambda s: "%.2f ms" % (s * 1000), 1.0)
-    ratio_row("peak RSS over the typical run vs dialog", terminal["peak_rss_kib"],
-              terminal["dialog_peak_rss_kib"], lambda k: "%d KiB" % k, 1.0)
+    ratio_row("private memory over the typical run vs dialog", terminal["private_kib"],
+              terminal["dialog_private_kib"], lambda k: "%d KiB" % k, 1.0)
 
     header = ("figure", "ours", "peer", "ratio", "goal", "result")
     table = [header] + [(f, o, p, r, g, "PASS" if ok else "FAIL") for f, o, p, r, g, ok in rows]

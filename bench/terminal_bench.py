@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """What the installer sends to a real terminal, how soon its first frame shows and how much
-memory it takes, beside `dialog --msgbox hello 10 40`.
+memory of its own it holds, beside `dialog --msgbox hello 10 40`.
 
 The program runs on a pseudo-terminal of 80x25 under TERM=xterm-256color that this script
 owns: every byte it writes is kept with the time it arrived, and a small terminal emulator
@@ -23,11 +23,18 @@ Figures (all in the JSON written to --out):
                        counted, one per redraw, plus the bytes of leaving.
   first_frame_s        start to the moment "Ledgerquill" (in the banner) has arrived: the
                        median of --runs runs, alternating with dialog's.
-  peak_rss_kib         ru_maxrss of the program over the typical run, the median of
-                       --typical-runs runs (taken by the peak_rss helper, so that the
-                       figure is the program's alone).
-  dialog_first_frame_s, dialog_peak_rss_kib: the same for dialog's message box (its first
-                       frame holding "hello"; its peak RSS until Enter closes it).
+  private_kib          the program's private memory (Private_Clean + Private_Dirty of
+                       /proc/PID/smaps_rollup) at its largest over the typical run, taken
+                       each time a screen has settled; the median of --typical-runs runs.
+                       Shared libraries' pages that no program has written (the C++
+                       runtime's, the C library's, ncurses') are shared by every program
+                       that maps them and are not counted.
+  peak_rss_kib         ru_maxrss over the typical run (taken by the peak_rss helper, so that
+                       the figure is the program's alone), for the record: it counts the
+                       shared libraries' pages the program touched.
+  dialog_first_frame_s, dialog_private_kib, dialog_peak_rss_kib: the same for dialog's
+                       message box (its first frame holding "hello"; its memory until Enter
+                       closes it).
 """
 
 import argparse
@@ -267,6 +274,7 @@ class Terminal:
             preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(slave)
         self.peak_rss_kib = None
+        self.private_kib = 0  # the largest private memory seen at a settled screen
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -325,10 +333,30 @@ class Terminal:
             shown = text is None or text in self.screen.text(row)
             more = beyond is None or self.size() > beyond
             if shown and more and time.monotonic() - self.last_arrival() >= QUIET_S:
+                self.sample_private_memory()
                 return
             time.sleep(0.01)
         raise RuntimeError("timed out waiting for %r on row %s; the screen:\n%s" % (
             text, row, "\n".join(self.screen.text(r) for r in range(1, ROWS + 1))))
+
+    def sample_private_memory(self):
+        """Reads the program's private memory (the helper's one child) and keeps the largest."""
+        helper = self.process.pid
+        try:
+            with open("/proc/%d/task/%d/children" % (helper, helper)) as f:
+                children = f.read().split()
+            if not children:
+                return
+            with open("/proc/%s/smaps_rollup" % children[0]) as f:
+                rollup = f.read()
+        except OSError:
+            return  # the program has just ended: its last sample stands
+        private = 0
+        for line in rollup.splitlines():
+            name, _, value = line.partition(":")
+            if name in ("Private_Clean", "Private_Dirty"):
+                private += int(value.split()[0])  # in kB
+        self.private_kib = max(self.private_kib, private)
 
     def send(self, keys):
         os.write(self.master, keys)
@@ -450,11 +478,14 @@ def typical_run(program, repaint=False):
         leaving = t.size() - before
         if status != 0:
             raise RuntimeError("the typical run ended with status %d" % status)
+        if t.private_kib == 0:
+            raise RuntimeError("the typical run's private memory could not be read")
         with open(os.path.join(folder, "dos", "c", "CONFIG.SYS"), "rb") as f:
             if b"HPGLPLTR.SYS" not in f.read():
                 raise RuntimeError("the typical run did not write CONFIG.SYS")
         return {"redraws": redraws, "repaints": repaints, "leaving": leaving,
-                "total": t.size() - sum(repaints), "peak_rss_kib": t.peak_rss_kib}
+                "total": t.size() - sum(repaints), "peak_rss_kib": t.peak_rss_kib,
+                "private_kib": t.private_kib}
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -521,7 +552,8 @@ def first_frame(program):
 
 
 def dialog_run(dialog):
-    """dialog's message box: the time to its first frame with "hello", and its peak RSS."""
+    """dialog's message box: the time to its first frame with "hello", its private memory
+    and its peak RSS."""
     folder = tempfile.mkdtemp(prefix="razadaruz_bench_dialog_")
     try:
         t = Terminal([dialog, "--msgbox", "hello", "10", "40"], folder, environment(folder))
@@ -529,7 +561,9 @@ def dialog_run(dialog):
         t.wait(None, None)
         t.send(b"\r")
         t.finish()
-        return arrived, t.peak_rss_kib
+        if t.private_kib == 0:
+            raise RuntimeError("dialog's private memory could not be read")
+        return arrived, t.private_kib, t.peak_rss_kib
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -542,7 +576,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15,
                         help="runs of each program for the first frame")
     parser.add_argument("--typical-runs", type=int, default=3,
-                        help="typical runs for the peak RSS")
+                        help="typical runs for the memory figures")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
@@ -572,17 +606,19 @@ def main():
         redraw_bytes=plain["redraws"] + [plain["leaving"]],
         repaint_bytes=repainted["repaints"],
         first_frame_s=statistics.median(ours),
-        dialog_first_frame_s=statistics.median(arrived for arrived, _ in theirs),
+        dialog_first_frame_s=statistics.median(arrived for arrived, _, _ in theirs),
+        private_kib=statistics.median(r["private_kib"] for r in typical),
+        dialog_private_kib=statistics.median(private for _, private, _ in theirs),
         peak_rss_kib=statistics.median(r["peak_rss_kib"] for r in typical),
-        dialog_peak_rss_kib=statistics.median(rss for _, rss in theirs),
+        dialog_peak_rss_kib=statistics.median(rss for _, _, rss in theirs),
         first_frame_runs=ours,
-        dialog_first_frame_runs=[arrived for arrived, _ in theirs],
+        dialog_first_frame_runs=[arrived for arrived, _, _ in theirs],
     )
     with open(args.out, "w") as f:
         json.dump(figures, f, indent=1)
     for key in ("null_redraw_bytes", "one_value_bytes", "first_menu_bytes", "typical_bytes",
-                "full_repaint_bytes", "first_frame_s", "dialog_first_frame_s", "peak_rss_kib",
-                "dialog_peak_rss_kib"):
+                "full_repaint_bytes", "first_frame_s", "dialog_first_frame_s", "private_kib",
+                "dialog_private_kib", "peak_rss_kib", "dialog_peak_rss_kib"):
         print("%-22s %s" % (key, figures[key]))
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzzers with clang++ and runs each for a bounded time on a scratch copy of its
-# seed corpus, so that the corpus kept in the repository stays small.
+# Builds the fuzzers with clang++ through the project (-DRAZADARUZ_FUZZ=ON) and runs each for
+# a bounded time on a scratch copy of its seed corpus, so that the corpus kept in the repository
+# stays small.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
@@ -40,8 +41,9 @@ fi
 
 build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
 echo "== building the fuzzers in $build"
-cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake -S "$repo" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DRAZADARUZ_FUZZ=ON \
+  -DRAZADARUZ_TESTS=OFF -DRAZADARUZ_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 scratch=${FUZZ_SCRATCH:-}
 keep_scratch=1
@@ -60,7 +62,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/corpus" "$work/artifacts"
   cp "$here/corpus/$target/"* "$work/corpus/"
   status=0
-  "$build/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
     -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
     >"$work/log" 2>&1 || status=$?
   executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/log" | grep -o '[0-9]*$' ||
@@ -74,7 +76,7 @@ for target in "${targets[@]}"; do
          show || /runtime error|^SUMMARY/' "$work/log" | head -40 | sed 's/^/  /'
     for finding in "${findings[@]}"; do
       echo "  input: $finding"
-      echo "  reproduce: $build/$target $finding"
+      echo "  reproduce: $build/fuzz/$target $finding"
     done
     failed+=("$target")
   else

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the installation and the Debian package without installing anything on the system:
-# a Release build without tests in a scratch folder, `cmake --install` into a scratch prefix,
-# `cpack -G DEB`, and the unpacked package's binary and manual page.
+# a Release build without tests in a scratch folder with Debian's build flags, `cmake --install`
+# into a scratch prefix, `cpack -G DEB`, the unpacked package's binary and manual page, and
+# lintian on the package, which must report no error and no warning.
 #
 #   packaging/check.sh
 #
@@ -33,18 +34,21 @@ step() {
   fi
 }
 
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg; do
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps dpkg dpkg-buildflags make file gzip lintian; do
   command -v "$tool" >/dev/null ||
-    fail "'$tool' is missing (Debian packages cmake, dpkg-dev)"
+    fail "'$tool' is missing (Debian packages cmake, dpkg-dev, make, file, lintian)"
 done
 
-step configure cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAZADARUZ_TESTS=OFF
+step configure cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAZADARUZ_TESTS=OFF \
+  -DRAZADARUZ_DEBIAN_BUILDFLAGS=ON
 step build cmake --build "$build" -j "$(nproc)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || fail "the project's version is not in $build/CMakeCache.txt"
+release=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE \([0-9]*\))$/\1/p' "$source_dir/CMakeLists.txt")
+[[ -n $release ]] || fail "CMakeLists.txt sets no CPACK_DEBIAN_PACKAGE_RELEASE"
 arch=$(dpkg --print-architecture)
-echo "   version $version, architecture $arch"
+echo "   version $version, package release $release, architecture $arch"
 
 # The manual page names the same version as the project.
 manual_source="$source_dir/doc/razadaruz.1"
@@ -54,27 +58,31 @@ grep -q "^\.TH RAZADARUZ 1 .*\"razadaruz $version\"" "$manual_source" ||
 # cmake --install lays out the program, the manual page and the README under the prefix.
 step install cmake --install "$build" --prefix "$prefix"
 [[ -x $prefix/bin/razadaruz ]] || fail "cmake --install: no executable bin/razadaruz"
-[[ -f $prefix/share/man/man1/razadaruz.1 ]] || fail "cmake --install: no share/man/man1/razadaruz.1"
-[[ -f $prefix/share/doc/razadaruz/README.md ]] ||
-  fail "cmake --install: no share/doc/razadaruz/README.md"
+for file in share/man/man1/razadaruz.1.gz share/doc/razadaruz/README.md.gz \
+  share/doc/razadaruz/copyright share/doc/razadaruz/changelog.Debian.gz; do
+  [[ -f $prefix/$file ]] || fail "cmake --install: no $file"
+done
+# The compressed manual page is the one of the sources.
+cmp -s <(gzip -dc "$prefix/share/man/man1/razadaruz.1.gz") "$manual_source" ||
+  fail "cmake --install: share/man/man1/razadaruz.1.gz is not doc/razadaruz.1"
 installed_programs=$(ls "$prefix/bin")
 [[ $installed_programs == razadaruz ]] ||
   fail "cmake --install: bin/ holds more than razadaruz: $installed_programs"
 
 # The package.
 step cpack bash -c 'cd "$1" && cpack -G DEB' cpack "$build"
-deb="$build/razadaruz_${version}_${arch}.deb"
+deb="$build/razadaruz_${version}-${release}_${arch}.deb"
 [[ -f $deb ]] || fail "cpack made no $(basename "$deb"); it made: $(cd "$build" && ls -- *.deb 2>/dev/null)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == razadaruz ]] || fail "the package's name is '$(field Package)'"
-[[ $(field Version) == "$version" ]] || fail "the package's version is '$(field Version)'"
+[[ $(field Version) == "$version-$release" ]] || fail "the package's version is '$(field Version)'"
 [[ $(field Maintainer) == "The Razadaruz Developers <"*">" ]] ||
   fail "the package's maintainer is '$(field Maintainer)'"
 [[ -n $(field Section) ]] || fail "the package has no section"
 [[ -n $(field Description) ]] || fail "the package has no description"
 depends=$(field Depends)
-for library in libc6 libncursesw6 libtinfo6; do
+for library in libc6 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
   [[ $depends == *"$library"* ]] || fail "the package does not depend on $library: '$depends'"
 done
 
@@ -85,20 +93,35 @@ packaged_programs=$(ls "$unpacked/usr/bin")
 [[ $packaged_programs == razadaruz ]] ||
   fail "the package's usr/bin holds more than razadaruz: $packaged_programs"
 output=$("$packaged" --version 2>&1) || fail "the packaged razadaruz --version failed: $output"
-[[ $output == "razadaruz $version" ]] ||
-  fail "the packaged razadaruz --version printed '$output', not 'razadaruz $version'"
+[[ ${output%%$'\n'*} == "razadaruz $version" ]] ||
+  fail "the packaged razadaruz --version printed '${output%%$'\n'*}', not 'razadaruz $version'"
+[[ $output == *"License MIT"* ]] || fail "the packaged razadaruz --version names no licence"
 "$packaged" --help >/dev/null 2>&1 || fail "the packaged razadaruz --help failed"
 
-manual="$unpacked/usr/share/man/man1/razadaruz.1"
-[[ -f $manual ]] || fail "the package holds no usr/share/man/man1/razadaruz.1"
-[[ -f $unpacked/usr/share/doc/razadaruz/README.md ]] ||
-  fail "the package holds no usr/share/doc/razadaruz/README.md"
+manual="$unpacked/usr/share/man/man1/razadaruz.1.gz"
+[[ -f $manual ]] || fail "the package holds no usr/share/man/man1/razadaruz.1.gz"
+[[ -f $unpacked/usr/share/doc/razadaruz/README.md.gz ]] ||
+  fail "the package holds no usr/share/doc/razadaruz/README.md.gz"
+copyright="$unpacked/usr/share/doc/razadaruz/copyright"
+[[ -f $copyright ]] || fail "the package holds no usr/share/doc/razadaruz/copyright"
+grep -q "^License: Expat$" "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+# The package's changelog starts with the package's version.
+changelog_head=$(gzip -dc "$unpacked/usr/share/doc/razadaruz/changelog.Debian.gz" | head -n 1)
+[[ $changelog_head == "razadaruz ($version-$release) "* ]] ||
+  fail "the changelog starts with '$changelog_head', not version $version-$release"
 if command -v groff >/dev/null; then
-  warnings=$(groff -man -ww -z "$manual" 2>&1) || fail "groff cannot format the manual page"
+  warnings=$(gzip -dc "$manual" | groff -man -ww -z 2>&1) || fail "groff cannot format the manual page"
   [[ -z $warnings ]] || fail "groff warns about the manual page: $warnings"
 else
   echo "   groff is missing: the manual page is not formatted"
 fi
+
+# lintian: Debian's checks of a package. Any error or warning fails; informational notes pass.
+echo "== lintian"
+lintian_status=0
+lintian --fail-on error,warning --display-info "$deb" >"$logs/lintian.log" 2>&1 || lintian_status=$?
+sed 's/^/   /' "$logs/lintian.log"
+((lintian_status == 0)) || fail "lintian reports errors or warnings (log: $logs/lintian.log)"
 
 echo "packaging check passed: $(basename "$deb")"
 rm -rf "$scratch"

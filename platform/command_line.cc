@@ -45,9 +45,16 @@ CommandLine usage_error(std::string error) {
 CommandLine parse_command_line(int argc, const char* const* argv, const char* home) {
   CommandLine command_line{};
   command_line.action = CommandAction::run;
+  bool options_ended = false;
   for (int i = 0; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
+    if (options_ended) {
+      // The program takes no operands: whatever follows "--" is one too many.
+      return usage_error("unexpected argument '" + argument + "'");
+    }
+    if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "--help" || argument == "-h") {
       if (argc != 1) return usage_error("--help takes no other options");
       command_line.action = CommandAction::help;
     } else if (argument == "--version") {
@@ -111,21 +118,45 @@ const char* help_text() {
          "Installs the GSS CGI graphics drivers for a colour output device on DOS drives\n"
          "that are folders of this machine, as a DOS emulator maps them.\n"
          "\n"
-         "  --drive LETTER=DIR  make the folder DIR the DOS drive LETTER: (A to Z, either case,\n"
-         "                      optionally followed by a colon); may repeat, the last one for\n"
-         "                      a letter wins; a missing folder is a drive with no disk in it;\n"
-         "                      a leading ~ is the home folder. With any --drive, only the\n"
-         "                      letters given are drives\n"
-         "  --help              print this text\n"
-         "  --version           print the version\n"
+         "Options:\n"
+         "  --drive LETTER=DIR  make the folder DIR the DOS drive LETTER: (A to Z, either\n"
+         "                      case, optionally followed by a colon); may repeat, the\n"
+         "                      last one for a letter wins; a missing folder is a drive\n"
+         "                      with no disk in it; a leading ~ is the home folder.\n"
+         "                      With any --drive, only the letters given are drives\n"
+         "  -h, --help          print this text and exit\n"
+         "  --version           print the version and the licence and exit\n"
+         "  --                  end the options\n"
          "\n"
-         "Without --drive, drive X: is the folder dos/x (or dos/X) of the working directory\n"
-         "(dos/c is created when missing). The settings are kept in razadaruz.set in the\n"
-         "working directory.\n"
+         "Without --drive, drive X: is the folder dos/x (or dos/X) of the working\n"
+         "directory (dos/c is created when missing). The settings are kept in\n"
+         "razadaruz.set in the working directory.\n"
          "\n"
-         "Exit status: 0 after a normal end; 1 when the settings could not be saved or the\n"
-         "run could not start (no terminal, dos/c not made); 2 for a bad option; 130 after\n"
-         "Ctrl+C, 143 after SIGTERM, 129 after SIGHUP.\n";
+         "Keys on the screens:\n"
+         "  menus         the item's number or its highlighted letter, either case;\n"
+         "                0, Enter, Space, F1 or F7 go back (on the main menu: Exit)\n"
+         "  device lists  1 to 9 and A to H pick a line, M shows the next page\n"
+         "  questions     Y, Enter or Space answer yes; N, 0, F1 or F7 answer no\n"
+         "  paths         Home, End, Left, Right, Ins (insert or overwrite), Del,\n"
+         "                Backspace, Ctrl+End (delete to the end of the line),\n"
+         "                F1 cancels and keeps the old value, Enter accepts\n"
+         "  Ctrl+C        ends the run at once without saving; Ctrl+Z suspends it\n"
+         "\n"
+         "Exit status: 0 after a normal end; 1 when the settings could not be saved, the\n"
+         "run could not start (no terminal, dos/c not made) or the output could not be\n"
+         "written; 2 for a bad option; 130 after Ctrl+C, 143 after SIGTERM, 129 after\n"
+         "SIGHUP.\n"
+         "\n"
+         "The manual page tells everything in full: man razadaruz\n";
+}
+
+std::string version_text(const char* version) {
+  return std::string("razadaruz ") + version +
+         "\n"
+         "Copyright (c) 2026 The Razadaruz Developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace razadaruz

@@ -37,7 +37,11 @@ void check_drive_folders(CommandLine& command_line);
 // The one-line usage text, ended by a line feed.
 const char* usage_line();
 
-// The help text printed by --help.
+// The help text printed by --help: the options, the keys of the screens and the exit status,
+// no line over 79 columns.
 const char* help_text();
+
+// The text printed by --version: the program and `version`, the copyright and the licence.
+std::string version_text(const char* version);
 
 }  // namespace razadaruz

@@ -39,10 +39,18 @@ TEST(CommandLine, ActionsAndErrors) {
       {{"--dosbox-conf="}, CommandAction::usage_error},
       {{"--dosbox-conf", "a.conf", "--dosbox-conf=b.conf"}, CommandAction::usage_error},
       {{"--help", "--quiet"}, CommandAction::usage_error},
+      {{"--"}, CommandAction::run},
+      {{"--drive", "C=/tmp/c", "--"}, CommandAction::run},
+      {{"--", "--help"}, CommandAction::usage_error},
+      {{"--", "--drive", "C=/tmp/c"}, CommandAction::usage_error},
+      {{"--", "--"}, CommandAction::usage_error},
   };
   for (const auto& c : cases) {
     const CommandLine command_line = parse(c.arguments);
-    EXPECT_EQ(command_line.action, c.action) << (c.arguments.empty() ? "" : c.arguments[0]);
+    std::string shown;
+    for (const char* argument : c.arguments)
+      shown += std::string(argument) + " ";
+    EXPECT_EQ(command_line.action, c.action) << shown;
     EXPECT_EQ(command_line.action == CommandAction::usage_error, !command_line.error.empty());
   }
 }
@@ -85,6 +93,28 @@ TEST(CommandLine, AFolderThatIsAFileIsAUsageError) {
   command_line = parse({"--drive", "D=/no/such/dir", "--drive", "E=/tmp"});
   check_drive_folders(command_line);
   EXPECT_EQ(command_line.action, CommandAction::run);  // a missing folder is an empty drive
+}
+
+TEST(CommandLine, HelpFitsAnEightyColumnTerminalAndPointsAtTheManual) {
+  const std::string help = help_text();
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help.back(), '\n');
+  size_t line_start = 0;
+  int line_number = 1;
+  for (size_t end = help.find('\n'); end != std::string::npos;
+       line_start = end + 1, end = help.find('\n', line_start), ++line_number) {
+    const std::string line = help.substr(line_start, end - line_start);
+    EXPECT_LE(line.size(), 79u) << "line " << line_number << ": " << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << "line " << line_number;
+  }
+  EXPECT_NE(help.find("man razadaruz"), std::string::npos);
+}
+
+TEST(CommandLine, VersionNamesTheVersionTheCopyrightAndTheLicence) {
+  const std::string version = version_text("9.8.7");
+  EXPECT_EQ(version.rfind("razadaruz 9.8.7\n", 0), 0u) << version;
+  EXPECT_NE(version.find("Copyright (c) 2026 The Razadaruz Developers\n"), std::string::npos);
+  EXPECT_NE(version.find("License MIT"), std::string::npos);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // runs the installer on it.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/command_line.h"
@@ -17,6 +19,21 @@
 #include "shell/run_flow.h"
 #include "shell/run_report.h"
 
+namespace {
+
+// Prints `text` on standard output and gives the exit status: 0, or 1 with the reason on
+// standard error when it could not all be written (a full disk, a closed descriptor).
+int print_and_exit_status(const std::string& text) {
+  errno = 0;
+  if (razadaruz::print_all(text, stdout)) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "razadaruz: cannot write to standard output: %s\n",
+               error != 0 ? std::strerror(error) : "write error");
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace razadaruz;
   // A closed pipe on standard output is a write error like any other, not the end of the run.
@@ -26,9 +43,9 @@ int main(int argc, char** argv) {
   if (command_line.action == CommandAction::run) check_drive_folders(command_line);
   switch (command_line.action) {
     case CommandAction::help:
-      return print_all(help_text(), stdout) ? 0 : 1;
+      return print_and_exit_status(help_text());
     case CommandAction::version:
-      return print_all(std::string("razadaruz ") + RAZADARUZ_VERSION + "\n", stdout) ? 0 : 1;
+      return print_and_exit_status(version_text(RAZADARUZ_VERSION));
     case CommandAction::usage_error:
       std::fprintf(stderr, "razadaruz: %s\n%s", command_line.error.c_str(), usage_line());
       return 2;
