@@ -34,4 +34,16 @@ const std::vector<FileChange>& recorded_file_changes();
 // Forgets the recorded changes (a new run, or a test).
 void clear_recorded_file_changes();
 
+// Replaces (or creates) the DOS file `dos_path` with `contents` as replace_dos_file does,
+// through `temporary_path` (null for a name beside the file), and tells how it went as the
+// step `step`: written, unchanged when `old_contents` (null for no old file) were the same
+// bytes, or failed with the host's reason. Records nothing.
+FileChange replace_dos_file_as_step(const char* step, const std::string& dos_path,
+                                    const std::string* old_contents, const std::string& contents,
+                                    const char* temporary_path);
+
+// The host's reason for a failure that left `error_number` in errno, such as "No space left on
+// device"; `fallback` when the host gave none (0).
+std::string host_reason(int error_number, const char* fallback);
+
 }  // namespace razadaruz

@@ -21,4 +21,9 @@ void select_gss_directory();
 // Whether the installation was completed in this run of the menu.
 bool installation_completed();
 
+// Whether the last completion of the installation in this run of the menu left any of
+// CONFIG.SYS, AUTOEXEC.BAT and CGI.CFG not written: a step failed, or the user declined one
+// (such as making the GSS files directory). False when the installation was not completed.
+bool installation_left_files_unwritten();
+
 }  // namespace razadaruz
