@@ -141,8 +141,11 @@ FileChange choose_output_file() {
   directory_part(path, directory, sizeof directory);
   FileChange folder;
   if (!ensure_directory(directory, &folder)) {
-    if (folder.kind != ChangeKind::declined) change.kind = ChangeKind::failed;
-    change.reason = "the directory " + folder.dos_path + ": " + folder.reason;
+    // A directory the user does not want made declines the file; any other refusal fails it.
+    if (folder.kind != ChangeKind::declined) {
+      change.kind = ChangeKind::failed;
+      change.reason = "the directory " + folder.dos_path + ": " + folder.reason;
+    }
   } else {
     host_path_of(path, &change.host_path);
     // The question and the message keep the attribute ensure_directory left in force.

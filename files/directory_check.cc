@@ -48,8 +48,12 @@ bool make_levels(const char* path, int* made) {
         const std::string so_far(path, static_cast<size_t>(level - path) + length);
         errno = 0;
         if (!make_directory(name)) {
-          record_file_change(directory_change(ChangeKind::failed, so_far,
-                                              host_reason(errno, "the name cannot be made")));
+          const int error_number = errno;
+          record_file_change(
+              directory_change(ChangeKind::failed, so_far,
+                               dos_entry_exists(so_far.c_str())
+                                   ? "a file stands at its name"
+                                   : host_reason(error_number, "the name cannot be made")));
           return false;
         }
         record_file_change(directory_change(ChangeKind::written, so_far, ""));

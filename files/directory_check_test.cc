@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "platform/critical_error.h"
 #include "platform/dos_drives.h"
+#include "platform/host_changes.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 
@@ -163,6 +164,56 @@ TEST_F(DirectoryCheckTest, AnotherDriveKeepsTheDirectoryItWasLeftIn) {
   char directory[200];
   ASSERT_TRUE(get_current_directory('E' - 'A', directory, sizeof directory));
   EXPECT_STREQ(directory, "E:\\PLOTS\\OUT");
+}
+
+// The record of the run as "kind path reason" lines.
+std::string recorded() {
+  std::string lines;
+  for (const FileChange& change : recorded_file_changes()) {
+    const char* kind = change.kind == ChangeKind::written     ? "written"
+                       : change.kind == ChangeKind::unchanged ? "unchanged"
+                       : change.kind == ChangeKind::failed    ? "failed"
+                                                              : "declined";
+    lines += std::string(kind) + " " + change.step + " " + change.dos_path +
+             (change.reason.empty() ? "" : " (" + change.reason + ")") + "\n";
+  }
+  return lines;
+}
+
+TEST_F(DirectoryCheckTest, TheOutcomeAndTheRecordTellWhatBecameOfTheDirectory) {
+  write_host_file_for_test(host('C', "AFILE"), "");
+  map_test_drive('E', false);
+  const struct {
+    const char* path;
+    std::string keys;
+    ChangeKind kind;
+    const char* recorded;  // the record of the run afterwards
+  } cases[] = {
+      {"C:\\LQ50\\GSS", "Y", ChangeKind::written,
+       "written directory C:\\LQ50\nwritten directory C:\\LQ50\\GSS\n"},
+      {"C:\\LQ50\\GSS", "", ChangeKind::unchanged, ""},
+      {"C:\\LQ50\\NEW", "N", ChangeKind::declined, "declined directory C:\\LQ50\\NEW\n"},
+      {"C:\\AFILE\\GSS", "Y", ChangeKind::failed,
+       "failed directory C:\\AFILE (a file stands at its name)\n"},
+      {"C:LQ50", "", ChangeKind::failed, ""},
+      {"E:\\GSS", "2", ChangeKind::failed, ""},
+  };
+  for (const auto& c : cases) {
+    reset_scripted_machine();
+    clear_recorded_file_changes();
+    script_keys(c.keys);
+    FileChange outcome;
+    EXPECT_EQ(ensure_directory(c.path, &outcome),
+              c.kind == ChangeKind::written || c.kind == ChangeKind::unchanged)
+        << c.path;
+    EXPECT_EQ(scripted_keys_left(), 0u) << c.path;
+    EXPECT_EQ(static_cast<int>(outcome.kind), static_cast<int>(c.kind)) << c.path;
+    EXPECT_EQ(outcome.dos_path, c.path);
+    EXPECT_EQ(outcome.kind == ChangeKind::failed, !outcome.reason.empty())
+        << c.path << ": " << outcome.reason;
+    EXPECT_EQ(recorded(), c.recorded) << c.path;
+  }
+  clear_recorded_file_changes();
 }
 
 }  // namespace

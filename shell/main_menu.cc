@@ -6,6 +6,7 @@
 #include "devices/select_color_device.h"
 #include "files/copy_files_menu.h"
 #include "files/directory_check.h"
+#include "platform/dos_drives.h"
 #include "platform/host_changes.h"
 #include "platform/text_helpers.h"
 #include "settings/install_settings.h"
@@ -39,10 +40,15 @@ FileChange cgi_cfg_change() {
   if (cgi_cfg_fits(settings.gss_dir)) {
     FileChange directory;
     if (!ensure_directory(settings.gss_dir, &directory)) {
-      return FileChange{
-          directory.kind, "CGI.CFG", join_dos_path(settings.gss_dir, "CGI.CFG"), "",
-          "the directory " + directory.dos_path + ": " +
-              (directory.kind == ChangeKind::declined ? "not to be made" : directory.reason)};
+      // A directory the user does not want made declines the file; any other refusal fails it.
+      FileChange change{directory.kind, "CGI.CFG", join_dos_path(settings.gss_dir, "CGI.CFG"), "",
+                        ""};
+      if (directory.kind != ChangeKind::declined) {
+        change.kind = ChangeKind::failed;
+        change.reason = "the directory " + directory.dos_path + ": " + directory.reason;
+      }
+      host_path_of(change.dos_path.c_str(), &change.host_path);
+      return change;
     }
   }
   return write_cgi_cfg(settings);

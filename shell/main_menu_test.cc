@@ -203,7 +203,9 @@ TEST_F(MainMenuTest, ACgiCfgNotSavedIsToldAndLeavesTheInstallationShort) {
       EXPECT_NE(steps.find(failure.recorded), std::string::npos) << failure.name << ":\n" << steps;
     }
     EXPECT_EQ(recorded_file_changes().back().step, "CGI.CFG") << failure.name;
-    EXPECT_FALSE(recorded_file_changes().back().reason.empty()) << failure.name;
+    EXPECT_EQ(recorded_file_changes().back().reason.empty(),
+              recorded_file_changes().back().kind == ChangeKind::declined)
+        << failure.name;
   }
   EXPECT_FALSE(std::filesystem::exists(host('C', "LQ50")));
   EXPECT_TRUE(std::filesystem::is_directory(host('C', "BLOCKED/CGI.CFG")));

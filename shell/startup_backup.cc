@@ -84,8 +84,12 @@ void make_backup(StartupFile kind, FileChange* change) {
   const bool usable = ensure_directory(directory, &folder);
   bool go_on = usable;
   if (!usable) {
-    change->kind = folder.kind == ChangeKind::declined ? ChangeKind::declined : ChangeKind::failed;
-    change->reason = "the directory " + folder.dos_path + ": " + folder.reason;
+    // A directory the user does not want made declines the backup; any other refusal fails it.
+    if (folder.kind == ChangeKind::declined) {
+      change->kind = ChangeKind::declined;
+    } else {
+      change->reason = "the directory " + folder.dos_path + ": " + folder.reason;
+    }
   } else if (host_path_of(backup, &change->host_path), dos_file_exists(backup)) {
     write_status("File exists.  Overwrite? (Y/N) ");
     go_on = ask_yes_no();
