@@ -99,11 +99,11 @@ void choose_form_feed() {
     default:
       return;
   }
-  std::snprintf(settings.form_feed, sizeof settings.form_feed, "%s", value);
+  copy_text(settings.form_feed, sizeof settings.form_feed, value);
 }
 
 void store_output_file(const char* path) {
-  std::snprintf(settings.port_name, sizeof settings.port_name, "%s", path);
+  copy_text(settings.port_name, sizeof settings.port_name, path);
   settings.port_is_file = 1;
   settings.port_is_serial = 0;
 }

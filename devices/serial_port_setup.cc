@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "platform/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {
@@ -44,7 +45,7 @@ void choose_parity() {
     default:
       return;
   }
-  std::snprintf(settings.parity_name, sizeof settings.parity_name, "%s", name);
+  copy_text(settings.parity_name, sizeof settings.parity_name, name);
   settings.parity_letter = name[0];
 }
 

@@ -170,10 +170,7 @@ TEST_F(DirectoryCheckTest, AnotherDriveKeepsTheDirectoryItWasLeftIn) {
 std::string recorded() {
   std::string lines;
   for (const FileChange& change : recorded_file_changes()) {
-    const char* kind = change.kind == ChangeKind::written     ? "written"
-                       : change.kind == ChangeKind::unchanged ? "unchanged"
-                       : change.kind == ChangeKind::failed    ? "failed"
-                                                              : "declined";
+    const char* kind = change_kind_name(change.kind);
     lines += std::string(kind) + " " + change.step + " " + change.dos_path +
              (change.reason.empty() ? "" : " (" + change.reason + ")") + "\n";
   }

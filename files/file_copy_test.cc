@@ -140,17 +140,7 @@ TEST_F(FileCopyTest, EmptyAndLargeFilesAreCopiedWhole) {
 
 // The kind of a change as a word, for readable failures.
 std::string kind_of(const FileChange& change) {
-  switch (change.kind) {
-    case ChangeKind::written:
-      return "written";
-    case ChangeKind::unchanged:
-      return "unchanged";
-    case ChangeKind::failed:
-      return "failed";
-    case ChangeKind::declined:
-      return "declined";
-  }
-  return "?";
+  return change_kind_name(change.kind);
 }
 
 TEST_F(FileCopyTest, TheResultTellsWhatBecameOfTheDestination) {

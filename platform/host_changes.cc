@@ -27,6 +27,20 @@ std::vector<FileChange>& changes() {
 
 }  // namespace
 
+const char* change_kind_name(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::written:
+      return "written";
+    case ChangeKind::unchanged:
+      return "unchanged";
+    case ChangeKind::failed:
+      return "failed";
+    case ChangeKind::declined:
+      return "declined";
+  }
+  return "unknown";
+}
+
 void record_file_change(const FileChange& change) {
   changes().push_back(change);
 }

@@ -15,6 +15,9 @@ enum class ChangeKind {
   declined,   // the user said no at a question, or nothing could be done without one
 };
 
+// The kind as a word: "written", "unchanged", "failed" or "declined".
+const char* change_kind_name(ChangeKind kind);
+
 // One step of the run that wrote, or tried to write, one file.
 struct FileChange {
   ChangeKind kind;

@@ -9,15 +9,13 @@ std::string join_dos_path(const std::string& directory, const std::string& name)
 }
 
 void upper_case_ascii(char* text) {
-  for (char* c = text; *c != '\0'; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-  }
+  for (char* c = text; *c != '\0'; ++c)
+    *c = upper_case_ascii(*c);
 }
 
 std::string upper_case_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text)
+    c = upper_case_ascii(c);
   return text;
 }
 

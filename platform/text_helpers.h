@@ -12,6 +12,11 @@ namespace razadaruz {
 // drive's root ("C:\"), which ends in one.
 std::string join_dos_path(const std::string& directory, const std::string& name);
 
+// The letter a to z `c` in upper case; every other byte as it is.
+constexpr char upper_case_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Converts the letters a to z of `text` to upper case; every other byte stays.
 void upper_case_ascii(char* text);
 std::string upper_case_ascii(std::string text);

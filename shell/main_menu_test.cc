@@ -135,10 +135,7 @@ TEST_F(MainMenuTest, AWriterThatFailsStopsNoOther) {
 std::string recorded_steps() {
   std::string steps;
   for (const FileChange& change : recorded_file_changes()) {
-    const char* kind = change.kind == ChangeKind::written     ? "written"
-                       : change.kind == ChangeKind::unchanged ? "unchanged"
-                       : change.kind == ChangeKind::failed    ? "failed"
-                                                              : "declined";
+    const char* kind = change_kind_name(change.kind);
     steps += std::string(kind) + " " + change.step + " " + change.dos_path + "\n";
   }
   return steps;

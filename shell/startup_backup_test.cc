@@ -181,10 +181,7 @@ TEST_F(StartupBackupTest, TheResultTellsWhatBecameOfTheBackup) {
       return backup_startup_file(StartupFile::autoexec_bat);
     }();
     EXPECT_EQ(scripted_keys_left(), 0u) << c.name;
-    const char* kind = change.kind == ChangeKind::written     ? "written"
-                       : change.kind == ChangeKind::unchanged ? "unchanged"
-                       : change.kind == ChangeKind::failed    ? "failed"
-                                                              : "declined";
+    const char* kind = change_kind_name(change.kind);
     EXPECT_STREQ(kind, c.kind) << c.name << ": " << change.reason;
     EXPECT_EQ(change.step, "backup of AUTOEXEC.BAT");
     EXPECT_EQ(change.dos_path, c.dos_path) << c.name;

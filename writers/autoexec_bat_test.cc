@@ -52,19 +52,19 @@ using UpdateAutoexecTest = WriterTest;
 
 TEST_F(UpdateAutoexecTest, WritesTheFileAndTellsWhetherItChanged) {
   FileChange change = update_autoexec(install);
-  EXPECT_STREQ(kind_name(change.kind), "written");
+  EXPECT_STREQ(change_kind_name(change.kind), "written");
   EXPECT_EQ(change.step, "AUTOEXEC.BAT");
   EXPECT_EQ(change.dos_path, "C:\\AUTOEXEC.BAT");
   EXPECT_EQ(change.host_path, on_c("AUTOEXEC.BAT"));
   EXPECT_EQ(host_file_for_test(on_c("AUTOEXEC.BAT")), setting);
 
   // A new file is rewritten once with its line end, and stays so after.
-  EXPECT_STREQ(kind_name(update_autoexec(install).kind), "written");
+  EXPECT_STREQ(change_kind_name(update_autoexec(install).kind), "written");
   EXPECT_EQ(host_file_for_test(on_c("AUTOEXEC.BAT")), setting + "\r\n");
-  EXPECT_STREQ(kind_name(update_autoexec(install).kind), "unchanged");
+  EXPECT_STREQ(change_kind_name(update_autoexec(install).kind), "unchanged");
 
   write_host_file_for_test(on_c("AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
-  EXPECT_STREQ(kind_name(update_autoexec(install).kind), "written");
+  EXPECT_STREQ(change_kind_name(update_autoexec(install).kind), "written");
   EXPECT_EQ(host_file_for_test(on_c("AUTOEXEC.BAT")), setting + "\r\nPATH C:\\DOS\r\n");
   EXPECT_FALSE(std::filesystem::exists(on_c("ZQGSSCGI.TMP")));
 }

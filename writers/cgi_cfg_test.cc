@@ -171,16 +171,16 @@ using WriteCgiCfgTest = WriterTest;
 TEST_F(WriteCgiCfgTest, WritesIntoTheGssDirectoryAndTellsWhetherItChanged) {
   std::filesystem::create_directories(on_c("LQ50/GSS"));
   FileChange change = write_cgi_cfg(install);
-  EXPECT_STREQ(kind_name(change.kind), "written");
+  EXPECT_STREQ(change_kind_name(change.kind), "written");
   EXPECT_EQ(change.step, "CGI.CFG");
   EXPECT_EQ(change.dos_path, "C:\\LQ50\\GSS\\CGI.CFG");
   EXPECT_EQ(change.host_path, on_c("LQ50/GSS/CGI.CFG"));
   EXPECT_EQ(host_file_for_test(on_c("LQ50/GSS/CGI.CFG")), cgi_cfg_contents(install));
-  EXPECT_STREQ(kind_name(write_cgi_cfg(install).kind), "unchanged");
+  EXPECT_STREQ(change_kind_name(write_cgi_cfg(install).kind), "unchanged");
 
   // Another device: other bytes.
   install.device_id = 216;
-  EXPECT_STREQ(kind_name(write_cgi_cfg(install).kind), "written");
+  EXPECT_STREQ(change_kind_name(write_cgi_cfg(install).kind), "written");
   EXPECT_EQ(host_file_for_test(on_c("LQ50/GSS/CGI.CFG")), cgi_cfg_contents(install));
 
   // Right under a drive's root.
@@ -207,7 +207,7 @@ TEST_F(WriteCgiCfgTest, EveryFailureIsNotSavedWithItsReason) {
   for (const auto& failure : failures) {
     std::snprintf(install.gss_dir, sizeof install.gss_dir, "%s", failure.gss_dir.c_str());
     const FileChange change = write_cgi_cfg(install);
-    EXPECT_STREQ(kind_name(change.kind), "failed") << failure.name;
+    EXPECT_STREQ(change_kind_name(change.kind), "failed") << failure.name;
     EXPECT_EQ(change.step, "CGI.CFG");
     EXPECT_NE(change.reason.find(failure.reason), std::string::npos)
         << failure.name << ": " << change.reason;

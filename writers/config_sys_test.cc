@@ -77,7 +77,7 @@ using UpdateConfigSysTest = WriterTest;
 TEST_F(UpdateConfigSysTest, WritesTheFileAndTellsWhetherItChanged) {
   write_host_file_for_test(on_c("config.sys"), "FILES=30\r\n");
   FileChange change = update_config_sys(install);
-  EXPECT_STREQ(kind_name(change.kind), "written");
+  EXPECT_STREQ(change_kind_name(change.kind), "written");
   EXPECT_EQ(change.step, "CONFIG.SYS");
   EXPECT_EQ(change.dos_path, "C:\\CONFIG.SYS");
   EXPECT_EQ(change.host_path, on_c("config.sys"));  // the name the host gave it is kept
@@ -87,7 +87,7 @@ TEST_F(UpdateConfigSysTest, WritesTheFileAndTellsWhetherItChanged) {
 
   // The same settings again: the same bytes.
   change = update_config_sys(install);
-  EXPECT_STREQ(kind_name(change.kind), "unchanged");
+  EXPECT_STREQ(change_kind_name(change.kind), "unchanged");
   EXPECT_EQ(host_file_for_test(on_c("config.sys")), "FILES=30\r\n" + pair);
 
   // Another boot drive, with no CONFIG.SYS yet.
@@ -95,7 +95,7 @@ TEST_F(UpdateConfigSysTest, WritesTheFileAndTellsWhetherItChanged) {
   map_drive('D' - 'A', folder.path + "/d");
   install.boot_drive = 'D';
   change = update_config_sys(install);
-  EXPECT_STREQ(kind_name(change.kind), "written");
+  EXPECT_STREQ(change_kind_name(change.kind), "written");
   EXPECT_EQ(change.dos_path, "D:\\CONFIG.SYS");
   EXPECT_EQ(host_file_for_test(folder.path + "/d/CONFIG.SYS"), "FILES=20\r\nBUFFERS=20\r\n" + pair);
 }

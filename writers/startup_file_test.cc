@@ -46,7 +46,7 @@ TEST_F(StartupFileTest, EveryFailureIsNotSavedWithItsReasonAndTheOldFileStays) {
       fail_drive_for_tests('C' - 'A', failure.failing_drive_error);
       const FileChange change = writer.update(install);
       fail_drive_for_tests('C' - 'A', -1);
-      EXPECT_STREQ(kind_name(change.kind), "failed") << what;
+      EXPECT_STREQ(change_kind_name(change.kind), "failed") << what;
       EXPECT_EQ(change.step, writer.file) << what;
       EXPECT_EQ(change.dos_path, std::string("C:\\") + writer.file) << what;
       if (failure.reason != nullptr) {
@@ -64,7 +64,7 @@ TEST_F(StartupFileTest, EveryFailureIsNotSavedWithItsReasonAndTheOldFileStays) {
 TEST_F(StartupFileTest, AFileThatCannotBeReadIsNotReplaced) {
   std::filesystem::create_directories(on_c("CONFIG.SYS/inside"));
   const FileChange change = update_config_sys(install);
-  EXPECT_STREQ(kind_name(change.kind), "failed");
+  EXPECT_STREQ(change_kind_name(change.kind), "failed");
   EXPECT_NE(change.reason.find("cannot be read"), std::string::npos) << change.reason;
   EXPECT_EQ(change.host_path, on_c("CONFIG.SYS"));
   EXPECT_TRUE(std::filesystem::is_directory(on_c("CONFIG.SYS/inside")));
@@ -72,7 +72,7 @@ TEST_F(StartupFileTest, AFileThatCannotBeReadIsNotReplaced) {
 
 TEST_F(StartupFileTest, AnEarlierCriticalErrorStaysKnownAfterASuccess) {
   critical_error_code = 0x0C;
-  EXPECT_STREQ(kind_name(update_autoexec(install).kind), "written");
+  EXPECT_STREQ(change_kind_name(update_autoexec(install).kind), "written");
   EXPECT_EQ(critical_error_code, 0x0C);
 }
 

@@ -39,18 +39,4 @@ std::string WriterTest::on_c(const std::string& relative) const {
   return folder.path + "/c/" + relative;
 }
 
-const char* kind_name(ChangeKind kind) {
-  switch (kind) {
-    case ChangeKind::written:
-      return "written";
-    case ChangeKind::unchanged:
-      return "unchanged";
-    case ChangeKind::failed:
-      return "failed";
-    case ChangeKind::declined:
-      return "declined";
-  }
-  return "?";
-}
-
 }  // namespace razadaruz

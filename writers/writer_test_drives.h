@@ -26,7 +26,4 @@ class WriterTest : public ::testing::Test {
   InstallSettings install{};
 };
 
-// The kind of a change as a word, for readable failures.
-const char* kind_name(ChangeKind kind);
-
 }  // namespace razadaruz
