@@ -88,9 +88,9 @@ bool copy_bytes(DosFileReader* reader, DosFileReplacement* replacement, OldBytes
     errno = 0;
     const long got = read_dos_file(reader, buffer, sizeof buffer);
     if (got == 0) {
-      // The old file was the same when it ends where the copy does.
+      // The old file was the same when every byte matched and it ends where the copy does.
       char after;
-      const bool same = old_bytes_match(old, buffer, 0) && read_fully(&old->reader, &after, 1) == 0;
+      const bool same = old->open && read_fully(&old->reader, &after, 1) == 0;
       errno = 0;
       if (!finish_dos_file_replacement(replacement)) {
         change->reason = host_reason(errno, "the copy could not be put in place");
@@ -120,7 +120,7 @@ bool copy_with_report(const char* destination, const char* source, FileChange* c
   DosFileReader reader{};
   errno = 0;
   if (!open_dos_file(source, &reader)) {
-    change->reason = std::string(source) + " cannot be read: " + host_reason(errno, "not found");
+    change->reason = std::string(source) + " cannot be read: " + unreadable_reason(source, errno);
     report_line("Could not find %s\r\nCheck that you have specified the right disk to copy from.",
                 source);
     return false;

@@ -1,5 +1,7 @@
 #include "platform/host_changes.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +53,17 @@ const std::vector<FileChange>& recorded_file_changes() {
 
 void clear_recorded_file_changes() {
   changes().clear();
+}
+
+std::string unreadable_reason(const char* dos_path, int error_number) {
+  if (!dos_entry_exists(dos_path)) return "there is no such file";
+  std::string host_path;
+  struct stat status;
+  if (host_path_of(dos_path, &host_path) && ::stat(host_path.c_str(), &status) == 0 &&
+      !S_ISREG(status.st_mode)) {
+    return "it is not a file";
+  }
+  return host_reason(error_number, "it cannot be read");
 }
 
 std::string host_reason(int error_number, const char* fallback) {

@@ -45,6 +45,10 @@ FileChange replace_dos_file_as_step(const char* step, const std::string& dos_pat
                                     const std::string* old_contents, const std::string& contents,
                                     const char* temporary_path);
 
+// Why the DOS file `dos_path` could not be read, errno having been `error_number` after the
+// attempt: there is none, it is no file (a directory, a device), or the host's reason.
+std::string unreadable_reason(const char* dos_path, int error_number);
+
 // The host's reason for a failure that left `error_number` in errno, such as "No space left on
 // device"; `fallback` when the host gave none (0).
 std::string host_reason(int error_number, const char* fallback);

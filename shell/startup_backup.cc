@@ -36,7 +36,7 @@ void copy_startup_file(const char* source, const char* backup, FileChange* chang
   std::string contents;
   errno = 0;
   if (!read_whole_dos_file(source, &contents)) {
-    change->reason = std::string(source) + " cannot be read: " + host_reason(errno, "no such file");
+    change->reason = std::string(source) + " cannot be read: " + unreadable_reason(source, errno);
     write_status("");
     return;
   }
@@ -90,10 +90,13 @@ void make_backup(StartupFile kind, FileChange* change) {
     } else {
       change->reason = "the directory " + folder.dos_path + ": " + folder.reason;
     }
-  } else if (host_path_of(backup, &change->host_path), dos_file_exists(backup)) {
-    write_status("File exists.  Overwrite? (Y/N) ");
-    go_on = ask_yes_no();
-    if (!go_on) change->kind = ChangeKind::declined;
+  } else {
+    host_path_of(backup, &change->host_path);
+    if (dos_file_exists(backup)) {
+      write_status("File exists.  Overwrite? (Y/N) ");
+      go_on = ask_yes_no();
+      if (!go_on) change->kind = ChangeKind::declined;
+    }
   }
   if (go_on) {
     copy_startup_file(source, backup, change);

@@ -198,8 +198,7 @@ TEST_F(StartupBackupTest, TheResultTellsWhatBecameOfTheBackup) {
   script_keys(keys::enter + "Y");
   const FileChange change = backup_startup_file(StartupFile::autoexec_bat);
   EXPECT_EQ(change.kind, ChangeKind::failed);
-  EXPECT_NE(change.reason.find("C:\\AUTOEXEC.BAT cannot be read"), std::string::npos)
-      << change.reason;
+  EXPECT_EQ(change.reason, "C:\\AUTOEXEC.BAT cannot be read: there is no such file");
   EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.SAV")), autoexec);
   clear_recorded_file_changes();
 }

@@ -24,7 +24,7 @@ FileChange update_startup_file(const InstallSettings& install, const char* name,
   const OldFile old = read_old_file(path.c_str(), &old_contents);
   if (old == OldFile::unreadable) {
     FileChange change{ChangeKind::failed, step, upper_case_ascii(path), "", ""};
-    change.reason = "it cannot be read: " + host_reason(errno, "not a file");
+    change.reason = "it cannot be read: " + unreadable_reason(path.c_str(), errno);
     host_path_of(path.c_str(), &change.host_path);
     return change;
   }

@@ -65,7 +65,7 @@ TEST_F(StartupFileTest, AFileThatCannotBeReadIsNotReplaced) {
   std::filesystem::create_directories(on_c("CONFIG.SYS/inside"));
   const FileChange change = update_config_sys(install);
   EXPECT_STREQ(change_kind_name(change.kind), "failed");
-  EXPECT_NE(change.reason.find("cannot be read"), std::string::npos) << change.reason;
+  EXPECT_EQ(change.reason, "it cannot be read: it is not a file");
   EXPECT_EQ(change.host_path, on_c("CONFIG.SYS"));
   EXPECT_TRUE(std::filesystem::is_directory(on_c("CONFIG.SYS/inside")));
 }
