@@ -1,7 +1,6 @@
 #include "files/copy_files_menu.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "console/console.h"

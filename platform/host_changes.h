@@ -20,7 +20,7 @@ const char* change_kind_name(ChangeKind kind);
 
 // One step of the run that wrote, or tried to write, one file.
 struct FileChange {
-  ChangeKind kind;
+  ChangeKind kind = ChangeKind::failed;
   std::string step;       // what the step was, as the user knows it: "CONFIG.SYS", "backup of
                           // CONFIG.SYS", "copy of GSSCGI.SYS", "output file"
   std::string dos_path;   // the file as DOS names it, such as C:\CONFIG.SYS
