@@ -129,6 +129,21 @@ TEST_F(MainMenuTest, AWriterThatFailsStopsNoOther) {
   EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.BAT")), "SET CGIPATH=C:\\LQ50\\GSS");
   EXPECT_NE(host_file_for_test(host('C', "LQ50/GSS/CGI.CFG")), "<missing>");
   EXPECT_TRUE(installation_completed());
+  EXPECT_TRUE(installation_left_files_unwritten());
+
+  // Neither startup file can be replaced: both are told, in order, and CGI.CFG still written.
+  reset_scripted_machine();
+  std::filesystem::remove(host('C', "AUTOEXEC.BAT"));
+  write_host_file_for_test(host('C', "AUTOEXEC.BAT/inside"), "");
+  std::filesystem::remove(host('C', "LQ50/GSS/CGI.CFG"));
+  run("7Y"
+      "8");
+  ASSERT_EQ(scripted_waits().size(), 4u);
+  EXPECT_EQ(scripted_waits()[0].status_line, "CONFIG.SYS file not saved.");
+  EXPECT_EQ(scripted_waits()[2].status_line, "AUTOEXEC.BAT file not saved.");
+  EXPECT_EQ(scripted_waits()[3].ms, 2000);
+  EXPECT_NE(host_file_for_test(host('C', "LQ50/GSS/CGI.CFG")), "<missing>");
+  EXPECT_TRUE(installation_left_files_unwritten());
 }
 
 // The steps of the record of the run as "kind step path" lines.
@@ -209,10 +224,20 @@ TEST_F(MainMenuTest, ACgiCfgNotSavedIsToldAndLeavesTheInstallationShort) {
   clear_recorded_file_changes();
 }
 
+TEST_F(MainMenuTest, OnlyTheLastCompletionTellsWhetherFilesWereLeftUnwritten) {
+  run("7YN"  // the GSS files directory is not made: CGI.CFG is not saved
+      "7YY"  // now it is
+      "8");
+  EXPECT_EQ(scripted_waits().size(), 2u);
+  EXPECT_FALSE(installation_left_files_unwritten());
+  clear_recorded_file_changes();
+}
+
 TEST_F(MainMenuTest, ExitAsksAgainAfterADeclinedCompletion) {
   run("7N"
       "8Y");
   EXPECT_FALSE(installation_completed());
+  EXPECT_FALSE(installation_left_files_unwritten());
   run("8Y");  // a new run of the menu starts uncompleted
   EXPECT_FALSE(installation_completed());
 }
