@@ -66,16 +66,16 @@ struct OldBytes {
   bool open;  // there was an old file, and every byte so far matched
 };
 
-// Whether the next `size` bytes of the old file are `data`.
-bool old_bytes_match(OldBytes* old, const char* data, size_t size) {
+// Compares the next `size` bytes of the old file with `data`; at the first difference the old
+// file is closed and known to differ.
+void match_old_bytes(OldBytes* old, const char* data, size_t size) {
   static char buffer[copy_chunk];
-  if (!old->open) return false;
+  if (!old->open) return;
   const long got = read_fully(&old->reader, buffer, size);
   if (got != static_cast<long>(size) || std::memcmp(buffer, data, size) != 0) {
     close_dos_file(&old->reader);
     old->open = false;
   }
-  return old->open;
 }
 
 // Moves every byte of `reader` into a new file in place of `destination`; false when a read
@@ -104,7 +104,7 @@ bool copy_bytes(DosFileReader* reader, DosFileReplacement* replacement, OldBytes
       abandon_dos_file_replacement(replacement);
       return false;
     }
-    old_bytes_match(old, buffer, static_cast<size_t>(got));
+    match_old_bytes(old, buffer, static_cast<size_t>(got));
     errno = 0;
     if (!write_dos_file_replacement(replacement, buffer, static_cast<size_t>(got))) {
       change->reason = host_reason(errno, "the copy could not be written");
