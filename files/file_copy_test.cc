@@ -149,7 +149,7 @@ TEST_F(FileCopyTest, TheResultTellsWhatBecameOfTheDestination) {
   for (char& c : large)
     c = static_cast<char>(random());
   std::string changed_far_in = large;
-  changed_far_in[150 * 1024] ^= 1;
+  changed_far_in[size_t{150} * 1024] ^= 1;
   write_host_file_for_test(host('A', "LARGE.SYS"), large);
   map_test_drive('E', false);
   const std::string none = "<none>";
