@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "files/file_copy.h"
+#include "platform/critical_error.h"
 #include "platform/dos_drives.h"
 #include "platform/host_files.h"
-#include "platform/critical_error.h"
 #include "settings/install_settings.h"
 #include "writers/autoexec_bat.h"
 #include "writers/config_sys.h"
@@ -227,13 +227,13 @@ void BM_CopyFile(benchmark::State& state) {
     ::unlink(destination.c_str());
     ::sync();
     const double start = now_s();
-    const int copied = copy_file("C:\\BIG.BIN", "A:\\BIG.BIN");
+    const bool copied = copy_file("C:\\BIG.BIN", "A:\\BIG.BIN");
     const double seconds = now_s() - start;
     struct stat status;
     const bool whole =
         ::stat(destination.c_str(), &status) == 0 && static_cast<size_t>(status.st_size) == size;
     ::unlink(destination.c_str());
-    return copied == 1 && whole ? seconds : -1;
+    return copied && whole ? seconds : -1;
   };
   compare(state, ours, [&] { return time_peer(source, s.peer + "/BIG.BIN"); });
   fs::remove_all(s.root);
@@ -241,7 +241,8 @@ void BM_CopyFile(benchmark::State& state) {
 
 // One writer over a file of `state.range(0)` MiB: with `peer`, beside cp + sync of the same
 // file; without, our time per MiB alone.
-void writer_benchmark(benchmark::State& state, const char* name, void (*update)(),
+void writer_benchmark(benchmark::State& state, const char* name,
+                      FileChange (*update)(const InstallSettings&),
                       std::string (*contents_of)(size_t), const char* stale, bool peer) {
   const size_t size = static_cast<size_t>(state.range(0)) * mib;
   const Scratch s = make_scratch(name);
@@ -257,8 +258,9 @@ void writer_benchmark(benchmark::State& state, const char* name, void (*update)(
     if (!write_file(target, contents)) return -1.0;
     ::sync();
     const double start = now_s();
-    update();
+    const FileChange change = update(settings);
     const double seconds = now_s() - start;
+    if (change.kind == ChangeKind::failed) return -1.0;
     // The stale setting near the end must be gone, the file about as long as before.
     std::string after;
     if (!read_host_file(target, &after) || after.find(stale) != std::string::npos ||

@@ -7,6 +7,7 @@
 #include "console/key_hints.h"
 #include "console/screen.h"
 #include "platform/machine.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -25,9 +26,8 @@ KeyPress read_key_press() {
 
 uint8_t read_key() {
   const KeyPress key = read_key_press();
-  if (key.code >= 'a' && key.code <= 'z') return static_cast<uint8_t>(key.code - 'a' + 'A');
   if (key.code == 0) return (key.scan == scan_f1 || key.scan == scan_f7) ? '0' : 0;
-  return key.code;
+  return static_cast<uint8_t>(upper_case_ascii(static_cast<char>(key.code)));
 }
 
 uint8_t read_choice(const char* default_text, const char* accepted) {
@@ -65,7 +65,7 @@ void show_status(const char* format, ...) {
   char text[1024];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
+  format_into(text, sizeof text, format, arguments);
   va_end(arguments);
   move_cursor(1, status_row);
   clear_to_end_of_row();

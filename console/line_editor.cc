@@ -115,7 +115,7 @@ bool extended_key(LineEdit& edit, uint8_t scan) {
 
 }  // namespace
 
-int input_text(char* buffer) {
+InputEnd input_text(char* buffer) {
   buffer[text_capacity] = '\0';
   LineEdit edit{buffer, cursor_column(), static_cast<int>(std::strlen(buffer)), 0, true};
   put_text_in_row(buffer);
@@ -126,10 +126,10 @@ int input_text(char* buffer) {
     if (key.code == 0) {
       if (extended_key(edit, key.scan)) {
         place_cursor(edit);
-        return 1;
+        return InputEnd::cancelled;
       }
     } else if (key.code == key_enter) {
-      return 0;
+      return InputEnd::accepted;
     } else if (key.code == key_backspace) {
       if (edit.position > 0) {
         --edit.position;
@@ -138,12 +138,6 @@ int input_text(char* buffer) {
     } else if (key.code >= 0x20 && key.code <= 0x7D) {
       type_character(edit, static_cast<char>(key.code));
     }
-  }
-}
-
-void upper_case(char* text) {
-  for (char* c = text; *c != '\0'; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text_helpers.h"
 #include "platform/video.h"
 
 namespace razadaruz {
@@ -103,7 +104,7 @@ void put_format(const char* format, ...) {
   char text[1024];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
+  format_into(text, sizeof text, format, arguments);
   va_end(arguments);
   put_text(text);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "platform/text_helpers.h"
 #include "settings/device_catalogue.h"
 #include "settings/install_settings.h"
 
@@ -18,8 +19,8 @@ constexpr int more_row = 22;
 
 void choose_entry(const DeviceEntry& entry) {
   settings.device_id = entry.id;
-  std::snprintf(settings.device_name, sizeof settings.device_name, "%s", entry.name);
-  std::snprintf(settings.driver_name, sizeof settings.driver_name, "%s", entry.driver);
+  copy_text(settings.device_name, sizeof settings.device_name, entry.name);
+  copy_text(settings.driver_name, sizeof settings.driver_name, entry.driver);
 }
 
 }  // namespace

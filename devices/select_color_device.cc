@@ -1,5 +1,6 @@
 #include "devices/select_color_device.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,8 @@
 #include "devices/serial_port_setup.h"
 #include "files/directory_check.h"
 #include "platform/dos_drives.h"
+#include "platform/host_changes.h"
+#include "platform/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {
@@ -66,7 +69,7 @@ void choose_form_feed() {
 }
 
 void store_output_file(const char* path) {
-  std::snprintf(settings.port_name, sizeof settings.port_name, "%s", path);
+  copy_text(settings.port_name, sizeof settings.port_name, path);
   settings.port_is_file = 1;
   settings.port_is_serial = 0;
 }
@@ -86,33 +89,57 @@ void describe_port(char* text, size_t size) {
   }
 }
 
-void choose_output_file() {
+FileChange choose_output_file() {
+  FileChange change{ChangeKind::declined, "output file", "", "", ""};
   show_status("Enter file path and name: ");
   char path[text_buffer_size] = "";
-  const int cancelled = input_text(path);
-  upper_case(path);
+  const InputEnd end = input_text(path);
+  upper_case_ascii(path);
   if (path[0] == '\0') {
     // An empty path is refused aloud when it was entered, silently when cancelled.
-    if (cancelled == 0) {
+    if (end == InputEnd::accepted) {
+      change = FileChange{ChangeKind::failed, "output file", "", "", "no name was given"};
       alert_status("Invalid path. ");
     }
     set_attribute(normal_attribute);
-    return;
+    record_file_change(change);
+    return change;
   }
+  change.dos_path = path;
   char directory[text_buffer_size];
   directory_part(path, directory, sizeof directory);
-  if (ensure_directory(directory) == 1) {
+  FileChange folder;
+  if (!ensure_directory(directory, &folder)) {
+    // A directory the user does not want made declines the file; any other refusal fails it.
+    if (folder.kind != ChangeKind::declined) {
+      change.kind = ChangeKind::failed;
+      change.reason = "the directory " + folder.dos_path + ": " + folder.reason;
+    }
+  } else {
+    host_path_of(path, &change.host_path);
     // The question and the message keep the attribute ensure_directory left in force.
     if (dos_file_exists(path)) {
       write_status("File exists.  Overwrite? (Y/N) ");
-      if (ask_yes_no()) store_output_file(path);
-    } else if (create_empty_dos_file(path)) {
-      store_output_file(path);
+      // The file is chosen as it stands: the output of a plot replaces it later.
+      if (ask_yes_no()) {
+        change.kind = ChangeKind::unchanged;
+        store_output_file(path);
+      }
     } else {
-      alert_status("Invalid path. ");
+      errno = 0;
+      if (create_empty_dos_file(path)) {
+        change.kind = ChangeKind::written;
+        store_output_file(path);
+      } else {
+        change.kind = ChangeKind::failed;
+        change.reason = host_reason(errno, "it cannot be created");
+        alert_status("Invalid path. ");
+      }
     }
   }
   set_attribute(normal_attribute);
+  record_file_change(change);
+  return change;
 }
 
 void select_color_device() {

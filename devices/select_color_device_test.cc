@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/screen.h"
+#include "platform/host_changes.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
@@ -271,6 +272,42 @@ TEST_F(SelectColorDeviceTest, AnotherDeviceKeepsEveryOtherSetting) {
   EXPECT_STREQ(settings.driver_name, "HPGLPLTR");
   EXPECT_EQ(parameters() + " " + port(), before);
   EXPECT_EQ(screen_row_trimmed(4).substr(39), "Hewlett Packard 7550A");
+}
+
+TEST_F(SelectColorDeviceTest, TheOutputFileTellsWhatBecameOfIt) {
+  write_host_file_for_test(host('C', "EXISTS.PLT"), "kept");
+  const struct {
+    std::string entry;  // what is typed at "Enter file path and name: "
+    ChangeKind kind;
+    const char* host;  // the host path on C:, or "" for none
+  } cases[] = {
+      {"C:\\PLOTS\\OUT.PLT" + keys::enter + "Y", ChangeKind::written, "PLOTS/OUT.PLT"},
+      {"C:\\EXISTS.PLT" + keys::enter + "Y", ChangeKind::unchanged, "EXISTS.PLT"},
+      {"C:\\EXISTS.PLT" + keys::enter + "N", ChangeKind::declined, "EXISTS.PLT"},
+      {"C:\\NEW\\OUT.PLT" + keys::enter + "N", ChangeKind::declined, ""},
+      {"C:\\X.PLT" + keys::f1, ChangeKind::declined, ""},
+      {keys::enter, ChangeKind::failed, ""},
+      {"C:\\BAD*NAME.PLT" + keys::enter, ChangeKind::failed, ""},
+      {"OUT.PLT" + keys::enter, ChangeKind::failed, ""},
+  };
+  for (const auto& c : cases) {
+    reset_scripted_machine();
+    clear_recorded_file_changes();
+    script_keys(c.entry);
+    const FileChange change = choose_output_file();
+    EXPECT_EQ(scripted_keys_left(), 0u) << c.entry;
+    EXPECT_EQ(static_cast<int>(change.kind), static_cast<int>(c.kind)) << c.entry;
+    EXPECT_EQ(change.step, "output file");
+    EXPECT_EQ(change.kind == ChangeKind::failed, !change.reason.empty())
+        << c.entry << ": " << change.reason;
+    if (*c.host != '\0') {
+      EXPECT_EQ(change.host_path, host('C', c.host)) << c.entry;
+    }
+    ASSERT_FALSE(recorded_file_changes().empty());
+    EXPECT_EQ(recorded_file_changes().back().kind, change.kind) << c.entry;
+  }
+  EXPECT_EQ(host_file_for_test(host('C', "EXISTS.PLT")), "kept");
+  clear_recorded_file_changes();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "files/copy_files_menu.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "files/directory_check.h"
 #include "files/file_copy.h"
+#include "platform/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {
@@ -22,29 +23,19 @@ void checking(const char* directory) {
   set_attribute(normal_attribute);
 }
 
-// Appends "\" to a directory name unless it is a drive's root, then `file`.
-void append_file(char* name, size_t size, const char* directory, const char* file) {
-  const size_t length = std::strlen(name);
-  std::snprintf(name + length, size - length, "%s%s", std::strlen(directory) > 3 ? "\\" : "", file);
-}
-
 // Copies `file` from the drive to copy from into the GSS files directory.
 void copy_driver_file(const char* file) {
   clear_screen();
-  char source[text_buffer_size + 16];
-  char destination[text_buffer_size + 16];
-  std::snprintf(source, sizeof source, "%s", source_dir);
   checking(source_dir);
-  if (ensure_directory(source) != 1) return;
-  std::snprintf(destination, sizeof destination, "%s", settings.gss_dir);
+  if (!ensure_directory(source_dir)) return;
   checking(settings.gss_dir);
-  if (ensure_directory(destination) != 1) return;
-  append_file(source, sizeof source, source_dir, file);
-  append_file(destination, sizeof destination, settings.gss_dir, file);
+  if (!ensure_directory(settings.gss_dir)) return;
+  const std::string source = join_dos_path(source_dir, file);
+  const std::string destination = join_dos_path(settings.gss_dir, file);
   set_attribute(highlight_attribute);
   put_format("Copying %s from %s to %s\r\n", file, source_dir, settings.gss_dir);
   set_attribute(normal_attribute);
-  copy_file(destination, source);
+  copy_file(destination.c_str(), source.c_str());
 }
 
 }  // namespace

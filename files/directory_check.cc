@@ -1,12 +1,16 @@
 #include "files/directory_check.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "files/current_place.h"
-#include "platform/dos_drives.h"
 #include "platform/critical_error.h"
+#include "platform/dos_drives.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -20,9 +24,17 @@ int drive_of(char letter) {
   return (letter >= 'a' ? letter - 'a' : letter - 'A');
 }
 
+// A step on the directory `path` for the record of the run.
+FileChange directory_change(ChangeKind kind, const std::string& path, std::string reason) {
+  FileChange change{kind, "directory", path, "", std::move(reason)};
+  host_path_of(path.c_str(), &change.host_path);
+  return change;
+}
+
 // Walks from the root of the current drive along the levels of `path` (after its "X:\"),
-// entering each level that exists and making each one that does not. Gives false when a level
-// cannot be made or entered; `made` counts the levels made.
+// entering each level that exists and making each one that does not, and records each level
+// made or refused. Gives false when a level cannot be made or entered; `made` counts the
+// levels made.
 bool make_levels(const char* path, int* made) {
   const char* level = path + 3;
   while (*level != '\0') {
@@ -33,8 +45,20 @@ bool make_levels(const char* path, int* made) {
       std::memcpy(name, level, length);
       name[length] = '\0';
       if (!change_directory(name)) {
-        if (!make_directory(name) || !change_directory(name)) return false;
+        const std::string so_far(path, static_cast<size_t>(level - path) + length);
+        errno = 0;
+        if (!make_directory(name)) {
+          const int error_number = errno;
+          record_file_change(
+              directory_change(ChangeKind::failed, so_far,
+                               dos_entry_exists(so_far.c_str())
+                                   ? "a file stands at its name"
+                                   : host_reason(error_number, "the name cannot be made")));
+          return false;
+        }
+        record_file_change(directory_change(ChangeKind::written, so_far, ""));
         ++*made;
+        if (!change_directory(name)) return false;
       }
     }
     level += length;
@@ -45,16 +69,16 @@ bool make_levels(const char* path, int* made) {
 
 }  // namespace
 
-int check_drive(const char* path) {
+bool check_drive(const char* path) {
   const int column = cursor_column();
   const int row = cursor_row();
   const CurrentPlace place = remember_current_place();
-  int result = 0;
+  bool result = false;
   for (;;) {
     critical_error_code = -1;
     change_directory(path);  // only the critical error tells
     if (critical_error_code == -1) {
-      result = 1;
+      result = true;
       break;
     }
     if (critical_error_code != critical_error_drive_not_ready) {
@@ -78,9 +102,10 @@ int check_drive(const char* path) {
   return result;
 }
 
-int ensure_directory(const char* path) {
+bool ensure_directory(const char* path, FileChange* outcome) {
   const CurrentPlace place = remember_current_place();
-  int result = 0;
+  bool result = false;
+  FileChange ending{ChangeKind::failed, "directory", path, "", ""};
   // The drive must be a letter: another character would leave the current drive in use, and
   // its directories would be made there.
   if (std::strlen(path) < 3 || !is_drive_letter(path[0]) || path[1] != ':' || path[2] != '\\') {
@@ -89,14 +114,19 @@ int ensure_directory(const char* path) {
     beep();
     pause_ms(message_pause_ms);
     restore_current_place(place);
-    return 0;
+    ending.reason = "not a full path";
+    if (outcome != nullptr) *outcome = ending;
+    return false;
   }
   set_current_drive(drive_of(path[0]));
   change_directory("\\");
   const char root[4] = {path[0], ':', '\\', '\0'};
-  if (check_drive(root) == 1) {
+  if (!check_drive(root)) {
+    ending.reason = std::string("the drive ") + root + " could not be read";
+  } else {
     if (change_directory(path)) {
-      result = 1;
+      result = true;
+      ending.kind = ChangeKind::unchanged;
     } else {
       const int column = cursor_column();
       const int row = cursor_row();
@@ -107,11 +137,21 @@ int ensure_directory(const char* path) {
       move_cursor(1, status_row);
       clear_to_end_of_row();
       move_cursor(column, row);
-      if (key != 'N') {
+      if (key == 'N') {
+        ending.kind = ChangeKind::declined;
+        record_file_change(directory_change(ChangeKind::declined, path, ""));
+      } else {
         int made = 0;
+        const size_t recorded = recorded_file_changes().size();
         if (make_levels(path, &made) && made > 0) {
-          result = 1;
+          result = true;
+          ending.kind = ChangeKind::written;
         } else {
+          // The reason is the host's for the level it refused, when it refused one.
+          const auto& changes = recorded_file_changes();
+          ending.reason = changes.size() > recorded && changes.back().kind == ChangeKind::failed
+                              ? changes.back().reason
+                              : "it could not be made";
           show_status("Could not make %s", path);
           set_attribute(normal_attribute);
           pause_ms(message_pause_ms);
@@ -120,11 +160,15 @@ int ensure_directory(const char* path) {
     }
   }
   restore_current_place(place);
+  if (outcome != nullptr) {
+    host_path_of(path, &ending.host_path);
+    *outcome = ending;
+  }
   return result;
 }
 
 void directory_part(const char* path, char* directory, size_t size) {
-  std::snprintf(directory, size, "%s", path);
+  copy_text(directory, size, path);
   char* last_backslash = std::strrchr(directory, '\\');
   if (last_backslash != nullptr) *last_backslash = '\0';
   if (std::strlen(directory) == 2) std::snprintf(directory + 2, size - 2, "\\");
@@ -133,10 +177,10 @@ void directory_part(const char* path, char* directory, size_t size) {
 void edit_directory(const char* prompt, char* value, size_t size) {
   show_status("%s", prompt);
   char edit[text_buffer_size];
-  std::snprintf(edit, sizeof edit, "%s", value);
-  if (input_text(edit) == 0) {
-    upper_case(edit);
-    if (ensure_directory(edit) == 1) std::snprintf(value, size, "%s", edit);
+  copy_text(edit, sizeof edit, value);
+  if (input_text(edit) == InputEnd::accepted) {
+    upper_case_ascii(edit);
+    if (ensure_directory(edit)) copy_text(value, size, edit);
   }
   set_attribute(normal_attribute);
 }

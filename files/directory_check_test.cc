@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "console/screen.h"
-#include "platform/dos_drives.h"
 #include "platform/critical_error.h"
+#include "platform/dos_drives.h"
+#include "platform/host_changes.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 
@@ -39,8 +40,8 @@ class DirectoryCheckTest : public InstallerTest {
 };
 
 TEST_F(DirectoryCheckTest, AReadableRootPassesAtOnce) {
-  EXPECT_EQ(ensure_directory("C:\\"), 1);
-  EXPECT_EQ(check_drive("C:\\"), 1);
+  EXPECT_TRUE(ensure_directory("C:\\"));
+  EXPECT_TRUE(check_drive("C:\\"));
   EXPECT_EQ(screen_row_trimmed(25), "");
   EXPECT_TRUE(scripted_waits().empty());
   EXPECT_EQ(cursor_column(), 11);
@@ -52,7 +53,7 @@ TEST_F(DirectoryCheckTest, APathWithoutDriveAndBackslashIsRefusedUntouched) {
   for (const char* path : {"C:", "LQ50", "C:LQ50", "", "1:\\X", "C;\\X"}) {
     reset_scripted_machine();
     critical_error_code = -1;
-    EXPECT_EQ(ensure_directory(path), 0) << path;
+    EXPECT_FALSE(ensure_directory(path)) << path;
     EXPECT_EQ(screen_row_trimmed(25), "Invalid entry.  Must include full path name.");
     ASSERT_EQ(scripted_waits().size(), 2u);
     EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::beep);
@@ -68,7 +69,7 @@ TEST_F(DirectoryCheckTest, AnEmptyFloppyDriveAsksForADiskUntilOneIsInserted) {
   at_next_key([this] { fs::create_directories(drive_folder('A')); });
   snapshot_at_next_key();
   script_keys(keys::enter);
-  EXPECT_EQ(ensure_directory("A:\\"), 1);
+  EXPECT_TRUE(ensure_directory("A:\\"));
   EXPECT_EQ(scripted_keys_left(), 0u);
   EXPECT_NE(scripted_snapshots()[0].find(
                 "Please insert a disk into A:\\.  Press 1 to Continue, 2 to Cancel 1"),
@@ -83,7 +84,7 @@ TEST_F(DirectoryCheckTest, CancellingTheDiskPromptGivesUp) {
   for (const std::string& cancel : {std::string("2"), std::string("0"), keys::f1, keys::f7}) {
     reset_scripted_machine();
     script_keys(cancel);
-    EXPECT_EQ(ensure_directory("A:\\GSS"), 0);
+    EXPECT_FALSE(ensure_directory("A:\\GSS"));
     EXPECT_EQ(scripted_keys_left(), 0u);
     EXPECT_EQ(screen_row_trimmed(25), "");
     expect_place_kept();
@@ -95,7 +96,7 @@ TEST_F(DirectoryCheckTest, AnUnreadableDriveIsReportedAndWaitsForAKey) {
   map_test_drive('D', true);
   fail_drive_for_tests('D' - 'A', critical_error_general_failure);
   script_keys(keys::up + keys::home + "x");
-  EXPECT_EQ(ensure_directory("D:\\GSS"), 0);
+  EXPECT_FALSE(ensure_directory("D:\\GSS"));
   EXPECT_EQ(scripted_keys_left(), 0u);
   EXPECT_EQ(screen_row_trimmed(25), "Could not read D:\\.  Press a key to continue.");
   ASSERT_EQ(scripted_waits().size(), 1u);
@@ -106,7 +107,7 @@ TEST_F(DirectoryCheckTest, AnUnreadableDriveIsReportedAndWaitsForAKey) {
 TEST_F(DirectoryCheckTest, MissingLevelsAreMadeAfterOneQuestion) {
   snapshot_at_next_key();
   script_keys("y");
-  EXPECT_EQ(ensure_directory("C:\\LQ50\\GSS"), 1);
+  EXPECT_TRUE(ensure_directory("C:\\LQ50\\GSS"));
   EXPECT_NE(scripted_snapshots()[0].find("C:\\LQ50\\GSS does not exist.  Create? (Y/N) Yes"),
             std::string::npos);
   EXPECT_TRUE(fs::is_directory(host('C', "LQ50/GSS")));
@@ -124,12 +125,12 @@ TEST_F(DirectoryCheckTest, EveryKeyButNMakesTheDirectory) {
     reset_scripted_machine();
     const std::string name = "DIR" + std::to_string(made++);
     script_keys(keys::escape + yes);
-    EXPECT_EQ(ensure_directory(("C:\\" + name).c_str()), 1);
+    EXPECT_TRUE(ensure_directory(("C:\\" + name).c_str()));
     EXPECT_TRUE(fs::is_directory(host('C', name)));
   }
   reset_scripted_machine();
   script_keys("n");
-  EXPECT_EQ(ensure_directory("C:\\LQ50\\GSS"), 0);
+  EXPECT_FALSE(ensure_directory("C:\\LQ50\\GSS"));
   EXPECT_FALSE(fs::exists(host('C', "LQ50")));
   EXPECT_EQ(screen_row_trimmed(25), "");
   expect_place_kept();
@@ -138,14 +139,14 @@ TEST_F(DirectoryCheckTest, EveryKeyButNMakesTheDirectory) {
 TEST_F(DirectoryCheckTest, OnlyTheMissingLevelIsMade) {
   fs::create_directories(host('C', "lq50"));  // found whatever its case
   script_keys("Y");
-  EXPECT_EQ(ensure_directory("C:\\LQ50\\GSS"), 1);
+  EXPECT_TRUE(ensure_directory("C:\\LQ50\\GSS"));
   EXPECT_TRUE(fs::is_directory(host('C', "lq50/GSS")));
   EXPECT_FALSE(fs::exists(host('C', "LQ50")));
 }
 
 TEST_F(DirectoryCheckTest, ALevelThatCannotBeMadeStopsTheWalk) {
   script_keys("Y");
-  EXPECT_EQ(ensure_directory("C:\\NEW\\BAD*NAME\\AFTER"), 0);
+  EXPECT_FALSE(ensure_directory("C:\\NEW\\BAD*NAME\\AFTER"));
   EXPECT_EQ(screen_row_trimmed(25), "Could not make C:\\NEW\\BAD*NAME\\AFTER");
   ASSERT_EQ(scripted_waits().size(), 1u);
   EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::pause);
@@ -158,11 +159,58 @@ TEST_F(DirectoryCheckTest, ALevelThatCannotBeMadeStopsTheWalk) {
 TEST_F(DirectoryCheckTest, AnotherDriveKeepsTheDirectoryItWasLeftIn) {
   map_test_drive('E', true);
   script_keys("Y");
-  EXPECT_EQ(ensure_directory("E:\\PLOTS\\OUT"), 1);
+  EXPECT_TRUE(ensure_directory("E:\\PLOTS\\OUT"));
   expect_place_kept();
   char directory[200];
   ASSERT_TRUE(get_current_directory('E' - 'A', directory, sizeof directory));
   EXPECT_STREQ(directory, "E:\\PLOTS\\OUT");
+}
+
+// The record of the run as "kind path reason" lines.
+std::string recorded() {
+  std::string lines;
+  for (const FileChange& change : recorded_file_changes()) {
+    const char* kind = change_kind_name(change.kind);
+    lines += std::string(kind) + " " + change.step + " " + change.dos_path +
+             (change.reason.empty() ? "" : " (" + change.reason + ")") + "\n";
+  }
+  return lines;
+}
+
+TEST_F(DirectoryCheckTest, TheOutcomeAndTheRecordTellWhatBecameOfTheDirectory) {
+  write_host_file_for_test(host('C', "AFILE"), "");
+  map_test_drive('E', false);
+  const struct {
+    const char* path;
+    std::string keys;
+    ChangeKind kind;
+    const char* recorded;  // the record of the run afterwards
+  } cases[] = {
+      {"C:\\LQ50\\GSS", "Y", ChangeKind::written,
+       "written directory C:\\LQ50\nwritten directory C:\\LQ50\\GSS\n"},
+      {"C:\\LQ50\\GSS", "", ChangeKind::unchanged, ""},
+      {"C:\\LQ50\\NEW", "N", ChangeKind::declined, "declined directory C:\\LQ50\\NEW\n"},
+      {"C:\\AFILE\\GSS", "Y", ChangeKind::failed,
+       "failed directory C:\\AFILE (a file stands at its name)\n"},
+      {"C:LQ50", "", ChangeKind::failed, ""},
+      {"E:\\GSS", "2", ChangeKind::failed, ""},
+  };
+  for (const auto& c : cases) {
+    reset_scripted_machine();
+    clear_recorded_file_changes();
+    script_keys(c.keys);
+    FileChange outcome;
+    EXPECT_EQ(ensure_directory(c.path, &outcome),
+              c.kind == ChangeKind::written || c.kind == ChangeKind::unchanged)
+        << c.path;
+    EXPECT_EQ(scripted_keys_left(), 0u) << c.path;
+    EXPECT_EQ(static_cast<int>(outcome.kind), static_cast<int>(c.kind)) << c.path;
+    EXPECT_EQ(outcome.dos_path, c.path);
+    EXPECT_EQ(outcome.kind == ChangeKind::failed, !outcome.reason.empty())
+        << c.path << ": " << outcome.reason;
+    EXPECT_EQ(recorded(), c.recorded) << c.path;
+  }
+  clear_recorded_file_changes();
 }
 
 }  // namespace

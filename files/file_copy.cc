@@ -1,12 +1,16 @@
 #include "files/file_copy.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "files/current_place.h"
 #include "files/directory_check.h"
 #include "platform/dos_drives.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -23,7 +27,7 @@ void report_line(const char* format, ...) {
   char text[1024];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
+  format_into(text, sizeof text, format, arguments);
   va_end(arguments);
   put_text("\r\n");
   set_attribute(highlight_attribute);
@@ -43,24 +47,80 @@ bool may_overwrite(const char* destination) {
   return key == 'Y' || key == key_enter;
 }
 
+// Reads up to `size` bytes, as many as there are; gives how many, or -1 on a read error.
+long read_fully(DosFileReader* reader, char* buffer, size_t size) {
+  size_t filled = 0;
+  while (filled < size) {
+    const long got = read_dos_file(reader, buffer + filled, size - filled);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  return static_cast<long>(filled);
+}
+
+// The bytes of the file being replaced, read alongside the copy to tell whether the copy
+// changes them.
+struct OldBytes {
+  DosFileReader reader;
+  bool open;  // there was an old file, and every byte so far matched
+};
+
+// Compares the next `size` bytes of the old file with `data`; at the first difference the old
+// file is closed and known to differ.
+void match_old_bytes(OldBytes* old, const char* data, size_t size) {
+  static char buffer[copy_chunk];
+  if (!old->open) return;
+  const long got = read_fully(&old->reader, buffer, size);
+  if (got != static_cast<long>(size) || std::memcmp(buffer, data, size) != 0) {
+    close_dos_file(&old->reader);
+    old->open = false;
+  }
+}
+
 // Moves every byte of `reader` into a new file in place of `destination`; false when a read
-// or write fails or the finished file cannot be put in place (the old one then stays).
-bool copy_bytes(DosFileReader* reader, DosFileReplacement* replacement) {
+// or write fails or the finished file cannot be put in place (the old one then stays), with
+// the host's reason in `change`, which otherwise tells whether the bytes changed.
+bool copy_bytes(DosFileReader* reader, DosFileReplacement* replacement, OldBytes* old,
+                FileChange* change) {
   static char buffer[copy_chunk];
   for (;;) {
+    errno = 0;
     const long got = read_dos_file(reader, buffer, sizeof buffer);
-    if (got == 0) return finish_dos_file_replacement(replacement);
-    if (got < 0 || !write_dos_file_replacement(replacement, buffer, static_cast<size_t>(got))) {
+    if (got == 0) {
+      // The old file was the same when every byte matched and it ends where the copy does.
+      char after;
+      const bool same = old->open && read_fully(&old->reader, &after, 1) == 0;
+      errno = 0;
+      if (!finish_dos_file_replacement(replacement)) {
+        change->reason = host_reason(errno, "the copy could not be put in place");
+        return false;
+      }
+      change->kind = same ? ChangeKind::unchanged : ChangeKind::written;
+      return true;
+    }
+    if (got < 0) {
+      change->reason = "the source cannot be read: " + host_reason(errno, "read error");
+      abandon_dos_file_replacement(replacement);
+      return false;
+    }
+    match_old_bytes(old, buffer, static_cast<size_t>(got));
+    errno = 0;
+    if (!write_dos_file_replacement(replacement, buffer, static_cast<size_t>(got))) {
+      change->reason = host_reason(errno, "the copy could not be written");
       abandon_dos_file_replacement(replacement);
       return false;
     }
   }
 }
 
-// The steps of the copy up to its outcome; gives whether the file was copied.
-bool copy_with_report(const char* destination, const char* source) {
+// The steps of the copy up to its outcome, told in `change`; gives whether the file was
+// copied.
+bool copy_with_report(const char* destination, const char* source, FileChange* change) {
   DosFileReader reader{};
+  errno = 0;
   if (!open_dos_file(source, &reader)) {
+    change->reason = std::string(source) + " cannot be read: " + unreadable_reason(source, errno);
     report_line("Could not find %s\r\nCheck that you have specified the right disk to copy from.",
                 source);
     return false;
@@ -68,28 +128,50 @@ bool copy_with_report(const char* destination, const char* source) {
   bool copied = false;
   char root[4];
   std::snprintf(root, sizeof root, "%.3s", destination);
-  if (check_drive(root) == 1) {
+  if (!check_drive(root)) {
+    change->reason = std::string("the drive ") + root + " could not be read";
+  } else if (same_dos_file(source, destination)) {
     // Writing a file over itself would destroy it before it is read.
-    if (same_dos_file(source, destination)) {
-      report_line("Source and destination are the same file.");
-    } else if (!dos_file_exists(destination) || may_overwrite(destination)) {
+    change->reason = "the source and the destination are the same file";
+    report_line("Source and destination are the same file.");
+  } else {
+    const bool existed = dos_file_exists(destination);
+    if (existed && !may_overwrite(destination)) {
+      change->kind = ChangeKind::declined;
+    } else {
+      host_path_of(destination, &change->host_path);
+      OldBytes old{};
+      old.open = existed && open_dos_file(destination, &old.reader);
       DosFileReplacement replacement{};
+      errno = 0;
       if (!begin_dos_file_replacement(destination, nullptr, &replacement)) {
+        change->reason = host_reason(errno, "it could not be created");
         report_line("Could not create %s", destination);
       } else {
-        copied = copy_bytes(&reader, &replacement);
+        copied = copy_bytes(&reader, &replacement, &old, change);
       }
+      if (old.open) close_dos_file(&old.reader);
     }
   }
   close_dos_file(&reader);
   return copied;
 }
 
+// The last level of the DOS path `path`.
+std::string file_name_of(const char* path) {
+  const char* backslash = std::strrchr(path, '\\');
+  return backslash != nullptr ? backslash + 1 : path;
+}
+
 }  // namespace
 
-int copy_file(const char* destination, const char* source) {
+bool copy_file(const char* destination, const char* source, FileChange* result) {
   const CurrentPlace place = remember_current_place();
-  const bool copied = copy_with_report(destination, source);
+  FileChange change{ChangeKind::failed, "copy of " + file_name_of(destination), destination, "",
+                    ""};
+  const bool copied = copy_with_report(destination, source, &change);
+  record_file_change(change);
+  if (result != nullptr) *result = change;
   set_attribute(highlight_attribute);
   put_format("\r\n\r\n%s %s %s\r\n", source, copied ? "was copied to" : "was not copied to",
              destination);
@@ -99,7 +181,7 @@ int copy_file(const char* destination, const char* source) {
   while (read_key() == 0) {
   }
   restore_current_place(place);
-  return copied ? 1 : 0;
+  return copied;
 }
 
 }  // namespace razadaruz

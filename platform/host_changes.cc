@@ -1,8 +1,26 @@
 #include "platform/host_changes.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/critical_error.h"
+#include "platform/dos_drives.h"
+
 namespace razadaruz {
 
 namespace {
+
+// The reason a drive that raised the critical error `code` gives, or "" for none (-1).
+std::string critical_reason(int16_t code) {
+  if (code == -1) return "";
+  if (code == critical_error_drive_not_ready) return "the drive is not ready";
+  char text[48];
+  std::snprintf(text, sizeof text, "the drive failed (disk error %02Xh)", code);
+  return text;
+}
 
 std::vector<FileChange>& changes() {
   static std::vector<FileChange> list;
@@ -11,10 +29,74 @@ std::vector<FileChange>& changes() {
 
 }  // namespace
 
-void record_file_change(const FileChange& change) { changes().push_back(change); }
+const char* change_kind_name(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::written:
+      return "written";
+    case ChangeKind::unchanged:
+      return "unchanged";
+    case ChangeKind::failed:
+      return "failed";
+    case ChangeKind::declined:
+      return "declined";
+  }
+  return "unknown";
+}
 
-const std::vector<FileChange>& recorded_file_changes() { return changes(); }
+void record_file_change(const FileChange& change) {
+  changes().push_back(change);
+}
 
-void clear_recorded_file_changes() { changes().clear(); }
+const std::vector<FileChange>& recorded_file_changes() {
+  return changes();
+}
+
+void clear_recorded_file_changes() {
+  changes().clear();
+}
+
+std::string unreadable_reason(const char* dos_path, int error_number) {
+  if (!dos_entry_exists(dos_path)) return "there is no such file";
+  std::string host_path;
+  struct stat status;
+  if (host_path_of(dos_path, &host_path) && ::stat(host_path.c_str(), &status) == 0 &&
+      !S_ISREG(status.st_mode)) {
+    return "it is not a file";
+  }
+  return host_reason(error_number, "it cannot be read");
+}
+
+std::string host_reason(int error_number, const char* fallback) {
+  return error_number != 0 ? std::strerror(error_number) : fallback;
+}
+
+FileChange replace_dos_file_as_step(const char* step, const std::string& dos_path,
+                                    const std::string* old_contents, const std::string& contents,
+                                    const char* temporary_path) {
+  FileChange change{ChangeKind::failed, step, dos_path, "", ""};
+  host_path_of(dos_path.c_str(), &change.host_path);
+  // The critical error of this step alone tells a failing drive; an earlier one stays known.
+  const int16_t earlier_critical_error = critical_error_code;
+  critical_error_code = -1;
+  errno = 0;
+  const bool replaced = replace_dos_file(dos_path.c_str(), contents, temporary_path);
+  const int error_number = errno;
+  const int16_t raised = critical_error_code;
+  if (raised == -1) critical_error_code = earlier_critical_error;
+  if (!replaced) {
+    if (raised != -1) {
+      change.reason = critical_reason(raised);
+    } else if (dos_entry_exists(dos_path.c_str()) && !dos_file_exists(dos_path.c_str())) {
+      // The drive refuses to put a file in place of a directory without a reason of the host's.
+      change.reason = "something that is not a file stands at its name";
+    } else {
+      change.reason = host_reason(error_number, "the drive could not hold the file");
+    }
+    return change;
+  }
+  const bool same = old_contents != nullptr && *old_contents == contents;
+  change.kind = same ? ChangeKind::unchanged : ChangeKind::written;
+  return change;
+}
 
 }  // namespace razadaruz

@@ -15,9 +15,12 @@ enum class ChangeKind {
   declined,   // the user said no at a question, or nothing could be done without one
 };
 
+// The kind as a word: "written", "unchanged", "failed" or "declined".
+const char* change_kind_name(ChangeKind kind);
+
 // One step of the run that wrote, or tried to write, one file.
 struct FileChange {
-  ChangeKind kind;
+  ChangeKind kind = ChangeKind::failed;
   std::string step;       // what the step was, as the user knows it: "CONFIG.SYS", "backup of
                           // CONFIG.SYS", "copy of GSSCGI.SYS", "output file"
   std::string dos_path;   // the file as DOS names it, such as C:\CONFIG.SYS
@@ -33,5 +36,21 @@ const std::vector<FileChange>& recorded_file_changes();
 
 // Forgets the recorded changes (a new run, or a test).
 void clear_recorded_file_changes();
+
+// Replaces (or creates) the DOS file `dos_path` with `contents` as replace_dos_file does,
+// through `temporary_path` (null for a name beside the file), and tells how it went as the
+// step `step`: written, unchanged when `old_contents` (null for no old file) were the same
+// bytes, or failed with the host's reason. Records nothing.
+FileChange replace_dos_file_as_step(const char* step, const std::string& dos_path,
+                                    const std::string* old_contents, const std::string& contents,
+                                    const char* temporary_path);
+
+// Why the DOS file `dos_path` could not be read, errno having been `error_number` after the
+// attempt: there is none, it is no file (a directory, a device), or the host's reason.
+std::string unreadable_reason(const char* dos_path, int error_number);
+
+// The host's reason for a failure that left `error_number` in errno, such as "No space left on
+// device"; `fallback` when the host gave none (0).
+std::string host_reason(int error_number, const char* fallback);
 
 }  // namespace razadaruz

@@ -5,6 +5,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/host_files.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -73,7 +74,7 @@ void settings_fields(InstallSettings& s, SettingsField (&fields)[field_count]) {
 void set_default(const SettingsField& field) {
   switch (field.kind) {
     case FieldKind::text:
-      std::snprintf(field.text, field.capacity + 1, "%s", field.default_text);
+      copy_text(field.text, field.capacity + 1, field.default_text);
       break;
     case FieldKind::integer:
       *field.number = field.default_number;
@@ -210,8 +211,8 @@ void resolve_device() {
     settings.device_id = default_device_id;
     entry = find_device_entry(default_device_id);
   }
-  std::snprintf(settings.device_name, sizeof settings.device_name, "%s", entry->name);
-  std::snprintf(settings.driver_name, sizeof settings.driver_name, "%s", entry->driver);
+  copy_text(settings.device_name, sizeof settings.device_name, entry->name);
+  copy_text(settings.driver_name, sizeof settings.driver_name, entry->driver);
 }
 
 }  // namespace razadaruz

@@ -95,6 +95,6 @@ int main(int argc, char** argv) {
       command_line.quiet ||
       print_all(run_report(recorded_file_changes(), drives_from_dosbox ? &dosbox : nullptr),
                 stdout);
-  return final_exit_status(outcome.exit_status, last_installation_left_files_unwritten(),
+  return final_exit_status(outcome.exit_status, installation_left_files_unwritten(),
                            report_printed);
 }

@@ -6,9 +6,10 @@
 #include "devices/select_color_device.h"
 #include "files/copy_files_menu.h"
 #include "files/directory_check.h"
+#include "platform/dos_drives.h"
 #include "platform/host_changes.h"
+#include "platform/text_helpers.h"
 #include "settings/install_settings.h"
-#include "shell/run_report.h"
 #include "shell/startup_backup.h"
 #include "writers/autoexec_bat.h"
 #include "writers/cgi_cfg.h"
@@ -21,11 +22,39 @@ const char* support_phone = RAZADARUZ_SUPPORT_PHONE;
 namespace {
 
 bool completed = false;
+bool files_left_unwritten = false;
 
-// Where the changes of the last Complete Installation begin in the record of the run.
-size_t installation_first_change = 0;
+// Keeps the result of one of the three files in the record of the run; a file not saved is
+// told on the status line with `not_saved`, a beep and a pause.
+void finish_step(const FileChange& change, const char* not_saved) {
+  record_file_change(change);
+  if (change.kind == ChangeKind::written || change.kind == ChangeKind::unchanged) return;
+  files_left_unwritten = true;
+  alert_status(not_saved);
+  set_attribute(normal_attribute);
+}
 
-// Asks whether to complete the installation; on yes runs the three updates.
+// CGI.CFG, written once the GSS files directory is known to exist (it may be made first).
+FileChange cgi_cfg_change() {
+  // A directory too long for the file's name is never checked: the writer refuses it.
+  if (cgi_cfg_fits(settings.gss_dir)) {
+    FileChange directory;
+    if (!ensure_directory(settings.gss_dir, &directory)) {
+      // A directory the user does not want made declines the file; any other refusal fails it.
+      FileChange change{directory.kind, "CGI.CFG", join_dos_path(settings.gss_dir, "CGI.CFG"), "",
+                        ""};
+      if (directory.kind != ChangeKind::declined) {
+        change.kind = ChangeKind::failed;
+        change.reason = "the directory " + directory.dos_path + ": " + directory.reason;
+      }
+      host_path_of(change.dos_path.c_str(), &change.host_path);
+      return change;
+    }
+  }
+  return write_cgi_cfg(settings);
+}
+
+// Asks whether to complete the installation; on yes writes the three files.
 void complete_installation() {
   set_attribute(highlight_attribute);
   // The question is longer than the selection prompt it is written over.
@@ -34,12 +63,12 @@ void complete_installation() {
   const bool yes = ask_yes_no();
   set_attribute(normal_attribute);
   if (!yes) return;
-  // Each update reports its own failure; none stops the next.
+  // Each file not saved is told; none stops the next.
   completed = true;
-  installation_first_change = recorded_file_changes().size();
-  update_config_sys();
-  update_autoexec();
-  write_cgi_cfg();
+  files_left_unwritten = false;
+  finish_step(update_config_sys(settings), "CONFIG.SYS file not saved. ");
+  finish_step(update_autoexec(settings), "AUTOEXEC.BAT file not saved. ");
+  finish_step(cgi_cfg_change(), "CGI.CFG file not saved. ");
 }
 
 // Gives true when the menu is to end: at once after a completed installation, otherwise when
@@ -84,6 +113,7 @@ constexpr MenuItem main_menu_items[] = {
 
 void run_main_menu() {
   completed = false;
+  files_left_unwritten = false;
   load_settings();
   const MenuNote notes[] = {
       {55, 1, "GSS Installation Problems?"},
@@ -111,9 +141,8 @@ bool installation_completed() {
   return completed;
 }
 
-bool last_installation_left_files_unwritten() {
-  return completed &&
-         installation_left_files_unwritten(recorded_file_changes(), installation_first_change);
+bool installation_left_files_unwritten() {
+  return completed && files_left_unwritten;
 }
 
 }  // namespace razadaruz

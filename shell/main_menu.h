@@ -21,8 +21,9 @@ void select_gss_directory();
 // Whether the installation was completed in this run of the menu.
 bool installation_completed();
 
-// Whether the last Complete Installation of this run of the menu left any of its three files
-// (CONFIG.SYS, AUTOEXEC.BAT, CGI.CFG) not written, a step having failed or been declined.
-bool last_installation_left_files_unwritten();
+// Whether the last completion of the installation in this run of the menu left any of
+// CONFIG.SYS, AUTOEXEC.BAT and CGI.CFG not written: a step failed, or the user declined one
+// (such as making the GSS files directory). False when the installation was not completed.
+bool installation_left_files_unwritten();
 
 }  // namespace razadaruz

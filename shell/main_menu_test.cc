@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "console/screen.h"
+#include "platform/host_changes.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
@@ -128,12 +129,115 @@ TEST_F(MainMenuTest, AWriterThatFailsStopsNoOther) {
   EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.BAT")), "SET CGIPATH=C:\\LQ50\\GSS");
   EXPECT_NE(host_file_for_test(host('C', "LQ50/GSS/CGI.CFG")), "<missing>");
   EXPECT_TRUE(installation_completed());
+  EXPECT_TRUE(installation_left_files_unwritten());
+
+  // Neither startup file can be replaced: both are told, in order, and CGI.CFG still written.
+  reset_scripted_machine();
+  std::filesystem::remove(host('C', "AUTOEXEC.BAT"));
+  write_host_file_for_test(host('C', "AUTOEXEC.BAT/inside"), "");
+  std::filesystem::remove(host('C', "LQ50/GSS/CGI.CFG"));
+  run("7Y"
+      "8");
+  ASSERT_EQ(scripted_waits().size(), 4u);
+  EXPECT_EQ(scripted_waits()[0].status_line, "CONFIG.SYS file not saved.");
+  EXPECT_EQ(scripted_waits()[2].status_line, "AUTOEXEC.BAT file not saved.");
+  EXPECT_EQ(scripted_waits()[3].ms, 2000);
+  EXPECT_NE(host_file_for_test(host('C', "LQ50/GSS/CGI.CFG")), "<missing>");
+  EXPECT_TRUE(installation_left_files_unwritten());
+}
+
+// The steps of the record of the run as "kind step path" lines.
+std::string recorded_steps() {
+  std::string steps;
+  for (const FileChange& change : recorded_file_changes()) {
+    const char* kind = change_kind_name(change.kind);
+    steps += std::string(kind) + " " + change.step + " " + change.dos_path + "\n";
+  }
+  return steps;
+}
+
+TEST_F(MainMenuTest, CompletionKeepsEveryStepInTheRecordOfTheRun) {
+  write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+  clear_recorded_file_changes();
+  run("7YY"
+      "8");
+  EXPECT_EQ(recorded_steps(),
+            "written CONFIG.SYS C:\\CONFIG.SYS\n"
+            "written AUTOEXEC.BAT C:\\AUTOEXEC.BAT\n"
+            "written directory C:\\LQ50\n"
+            "written directory C:\\LQ50\\GSS\n"
+            "written CGI.CFG C:\\LQ50\\GSS\\CGI.CFG\n");
+  EXPECT_EQ(recorded_file_changes().back().host_path, host('C', "LQ50/GSS/CGI.CFG"));
+  EXPECT_FALSE(installation_left_files_unwritten());
+
+  clear_recorded_file_changes();
+  run("7Y"
+      "8");
+  EXPECT_EQ(recorded_steps(),
+            "unchanged CONFIG.SYS C:\\CONFIG.SYS\n"
+            "unchanged AUTOEXEC.BAT C:\\AUTOEXEC.BAT\n"
+            "unchanged CGI.CFG C:\\LQ50\\GSS\\CGI.CFG\n");
+  clear_recorded_file_changes();
+}
+
+TEST_F(MainMenuTest, ACgiCfgNotSavedIsToldAndLeavesTheInstallationShort) {
+  const struct {
+    const char* name;
+    std::string gss_dir;
+    std::string keys;  // after "7Y"
+    const char* recorded;
+  } failures[] = {
+      {"the directory is not to be made", "C:\\LQ50\\GSS", "N",
+       "declined directory C:\\LQ50\\GSS\ndeclined CGI.CFG C:\\LQ50\\GSS\\CGI.CFG\n"},
+      {"the directory is too long for the file's name", "C:\\" + std::string(189, 'D'), "",
+       nullptr},
+      {"the file cannot be put in place", "C:\\BLOCKED", "",
+       "failed CGI.CFG C:\\BLOCKED\\CGI.CFG\n"},
+      {"a level of the directory cannot be made", "C:\\AFILE\\GSS", "Y",
+       "failed directory C:\\AFILE\nfailed CGI.CFG C:\\AFILE\\GSS\\CGI.CFG\n"},
+  };
+  write_host_file_for_test(host('C', "BLOCKED/CGI.CFG/inside"), "");
+  write_host_file_for_test(host('C', "AFILE"), "");
+  for (const auto& failure : failures) {
+    reset_scripted_machine();
+    clear_recorded_file_changes();
+    write_host_file_for_test(settings_file_name, failure.gss_dir + "\r\n");
+    run("7Y" + failure.keys + "8");
+    const auto& waits = scripted_waits();
+    ASSERT_GE(waits.size(), 2u) << failure.name;
+    EXPECT_EQ(waits[waits.size() - 2].kind, ScriptedWait::beep);
+    EXPECT_EQ(waits[waits.size() - 2].status_line, "CGI.CFG file not saved.") << failure.name;
+    EXPECT_EQ(waits.back().ms, 2000);
+    EXPECT_TRUE(installation_completed());
+    EXPECT_TRUE(installation_left_files_unwritten()) << failure.name;
+    const std::string steps = recorded_steps();
+    if (failure.recorded != nullptr) {
+      EXPECT_NE(steps.find(failure.recorded), std::string::npos) << failure.name << ":\n" << steps;
+    }
+    EXPECT_EQ(recorded_file_changes().back().step, "CGI.CFG") << failure.name;
+    EXPECT_EQ(recorded_file_changes().back().reason.empty(),
+              recorded_file_changes().back().kind == ChangeKind::declined)
+        << failure.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(host('C', "LQ50")));
+  EXPECT_TRUE(std::filesystem::is_directory(host('C', "BLOCKED/CGI.CFG")));
+  clear_recorded_file_changes();
+}
+
+TEST_F(MainMenuTest, OnlyTheLastCompletionTellsWhetherFilesWereLeftUnwritten) {
+  run("7YN"  // the GSS files directory is not made: CGI.CFG is not saved
+      "7YY"  // now it is
+      "8");
+  EXPECT_EQ(scripted_waits().size(), 2u);
+  EXPECT_FALSE(installation_left_files_unwritten());
+  clear_recorded_file_changes();
 }
 
 TEST_F(MainMenuTest, ExitAsksAgainAfterADeclinedCompletion) {
   run("7N"
       "8Y");
   EXPECT_FALSE(installation_completed());
+  EXPECT_FALSE(installation_left_files_unwritten());
   run("8Y");  // a new run of the menu starts uncompleted
   EXPECT_FALSE(installation_completed());
 }

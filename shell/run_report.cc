@@ -165,18 +165,6 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
   return report;
 }
 
-bool installation_left_files_unwritten(const std::vector<FileChange>& changes,
-                                       size_t first_change) {
-  static const char* const files[] = {"CONFIG.SYS", "AUTOEXEC.BAT", "CGI.CFG"};
-  for (size_t i = first_change; i < changes.size(); ++i) {
-    const FileChange& change = changes[i];
-    if (change.kind != ChangeKind::failed && change.kind != ChangeKind::declined) continue;
-    for (const char* file : files)
-      if (same_dos_path(last_level(change.dos_path, '\\'), file)) return true;
-  }
-  return false;
-}
-
 bool print_all(const std::string& text, std::FILE* stream) {
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   return std::fflush(stream) == 0 && written && std::ferror(stream) == 0;

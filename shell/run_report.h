@@ -16,10 +16,6 @@ namespace razadaruz {
 // drives came from, null when they did not come from one. Ends with a line feed.
 std::string run_report(const std::vector<FileChange>& changes, const DosboxConf* dosbox);
 
-// Whether the last Complete Installation of the run, its changes being `changes` from
-// `first_change` on, left CONFIG.SYS, AUTOEXEC.BAT or CGI.CFG not written.
-bool installation_left_files_unwritten(const std::vector<FileChange>& changes, size_t first_change);
-
 // Writes `text` (the report, the help) to `stream` and flushes it; false when the host
 // refused the bytes.
 bool print_all(const std::string& text, std::FILE* stream);

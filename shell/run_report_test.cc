@@ -153,20 +153,6 @@ TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
 }
 
 TEST(RunReport, ExitStatuses) {
-  const std::vector<FileChange> changes = {
-      {ChangeKind::failed, "CGI.CFG", "C:\\LQ50\\GSS\\CGI.CFG", "/c/LQ50/GSS/CGI.CFG", "EIO"},
-      {ChangeKind::written, "CONFIG.SYS", "C:\\CONFIG.SYS", "/c/CONFIG.SYS", ""},
-      {ChangeKind::unchanged, "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", "/c/AUTOEXEC.BAT", ""},
-      {ChangeKind::failed, "output file", "C:\\PLOT.OUT", "/c/PLOT.OUT", "EACCES"},
-      {ChangeKind::declined, "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", "/c/AUTOEXEC.BAT", ""},
-  };
-  // Only the last installation's own three files count, from its first change on.
-  EXPECT_TRUE(installation_left_files_unwritten(changes, 0));  // CGI.CFG failed
-  EXPECT_TRUE(installation_left_files_unwritten(changes, 1));  // AUTOEXEC.BAT declined
-  const std::vector<FileChange> output_file_failed(changes.begin(), changes.end() - 1);
-  EXPECT_FALSE(installation_left_files_unwritten(output_file_failed, 1));
-  EXPECT_FALSE(installation_left_files_unwritten(changes, changes.size()));
-
   const struct {
     int status;
     bool incomplete;

@@ -1,5 +1,6 @@
 #include "shell/startup_backup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "files/directory_check.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
+#include "platform/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {
@@ -22,62 +24,95 @@ std::string text_copy(const std::string& source) {
   return copy;
 }
 
-// Copies the startup file to the backup; a missing startup file copies nothing.
-void copy_startup_file(const char* source, const char* backup) {
+// Copies the startup file to the backup as `change` tells; a missing startup file copies
+// nothing.
+void copy_startup_file(const char* source, const char* backup, FileChange* change) {
   // Opening the startup file itself for writing would destroy it.
   if (same_dos_file(source, backup)) {
+    change->reason = std::string("it is ") + source + " itself";
     alert_status("File not saved. ");
     return;
   }
   std::string contents;
+  errno = 0;
   if (!read_whole_dos_file(source, &contents)) {
+    change->reason = std::string(source) + " cannot be read: " + unreadable_reason(source, errno);
     write_status("");
     return;
   }
-  if (!replace_dos_file(backup, text_copy(contents), nullptr)) {
+  std::string old_backup;
+  const bool had_old = read_whole_dos_file(backup, &old_backup);
+  *change = replace_dos_file_as_step(change->step.c_str(), backup, had_old ? &old_backup : nullptr,
+                                     text_copy(contents), nullptr);
+  if (change->kind == ChangeKind::failed) {
     alert_status("File not saved. ");
     return;
   }
   write_status("");
 }
 
-}  // namespace
-
-void backup_startup_file(StartupFile kind) {
+// Asks for the backup's name and makes the backup, telling how it went in `change`.
+void make_backup(StartupFile kind, FileChange* change) {
   const char* name = kind == StartupFile::autoexec_bat ? "AUTOEXEC" : "CONFIG";
   const char* extension = kind == StartupFile::autoexec_bat ? "BAT" : "SYS";
   char source[32];
   char backup[text_buffer_size];
   std::snprintf(source, sizeof source, "%c:\\%s.%s", settings.boot_drive, name, extension);
   std::snprintf(backup, sizeof backup, "%c:\\%s.SAV", settings.boot_drive, name);
+  change->step = std::string("backup of ") + name + "." + extension;
 
   show_status("Enter path and name for backup file: ");
-  const int cancelled = input_text(backup);
-  upper_case(backup);
+  const InputEnd end = input_text(backup);
+  upper_case_ascii(backup);
   if (backup[0] == '\0') {
-    if (cancelled == 0) {
+    if (end == InputEnd::accepted) {
+      change->reason = "no name was given";
       show_status("Invalid path name.  File not saved. ");
       beep();
       pause_ms(message_pause_ms);
+    } else {
+      change->kind = ChangeKind::declined;
     }
     set_attribute(normal_attribute);
     return;
   }
+  change->dos_path = backup;
   char directory[text_buffer_size];
   directory_part(backup, directory, sizeof directory);
 
-  const bool usable = ensure_directory(directory) == 1;
+  FileChange folder;
+  const bool usable = ensure_directory(directory, &folder);
   bool go_on = usable;
-  if (usable && dos_file_exists(backup)) {
-    write_status("File exists.  Overwrite? (Y/N) ");
-    go_on = ask_yes_no();
+  if (!usable) {
+    // A directory the user does not want made declines the backup; any other refusal fails it.
+    if (folder.kind == ChangeKind::declined) {
+      change->kind = ChangeKind::declined;
+    } else {
+      change->reason = "the directory " + folder.dos_path + ": " + folder.reason;
+    }
+  } else {
+    host_path_of(backup, &change->host_path);
+    if (dos_file_exists(backup)) {
+      write_status("File exists.  Overwrite? (Y/N) ");
+      go_on = ask_yes_no();
+      if (!go_on) change->kind = ChangeKind::declined;
+    }
   }
   if (go_on) {
-    copy_startup_file(source, backup);
+    copy_startup_file(source, backup, change);
   } else {
     alert_status("File not saved. ");
   }
   set_attribute(normal_attribute);
+}
+
+}  // namespace
+
+FileChange backup_startup_file(StartupFile kind) {
+  FileChange change{ChangeKind::failed, "", "", "", ""};
+  make_backup(kind, &change);
+  record_file_change(change);
+  return change;
 }
 
 }  // namespace razadaruz

@@ -1,13 +1,17 @@
 // Backups of the boot drive's startup files, made before the installation changes them.
 #pragma once
 
+#include "platform/host_changes.h"
+
 namespace razadaruz {
 
 // The startup file to back up.
 enum class StartupFile { autoexec_bat, config_sys };
 
 // Asks for the backup's path and name (offering one next to the startup file), makes sure
-// its directory exists, asks before overwriting and copies the startup file as text.
-void backup_startup_file(StartupFile kind);
+// its directory exists, asks before overwriting and copies the startup file as text. Tells
+// how it went (step "backup of CONFIG.SYS" and the like), and keeps that in the record of the
+// run: written or unchanged, declined at a question, or failed with the reason.
+FileChange backup_startup_file(StartupFile kind);
 
 }  // namespace razadaruz

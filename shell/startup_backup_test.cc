@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "platform/host_changes.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
@@ -149,6 +150,59 @@ TEST_F(StartupBackupTest, NothingIsCopiedWithoutASourceOrOntoItOrWhereItCannotBe
   run(StartupFile::config_sys, keys::ctrl_end + "C:\\BLOCK.SAV" + keys::enter);
   expect_not_saved(highlight_attribute);
   EXPECT_TRUE(fs::is_directory(host('C', "BLOCK.SAV")));
+}
+
+TEST_F(StartupBackupTest, TheResultTellsWhatBecameOfTheBackup) {
+  write_host_file_for_test(host('C', "BLOCK.SAV/inside"), "");
+  const struct {
+    const char* name;
+    std::string keys;
+    const char* kind;
+    const char* dos_path;
+    const char* reason;  // a part of the reason
+  } cases[] = {
+      {"a new backup", keys::enter, "written", "C:\\AUTOEXEC.SAV", ""},
+      {"the same bytes again", keys::enter + "Y", "unchanged", "C:\\AUTOEXEC.SAV", ""},
+      {"no to overwriting", keys::enter + "N", "declined", "C:\\AUTOEXEC.SAV", ""},
+      {"the name cancelled", keys::f1, "declined", "", ""},
+      {"no name", keys::ctrl_end + keys::enter, "failed", "", "no name"},
+      {"no to making the directory", keys::ctrl_end + "C:\\NEW\\A.SAV" + keys::enter + "N",
+       "declined", "C:\\NEW\\A.SAV", ""},
+      {"no full path", keys::ctrl_end + "C:A.SAV" + keys::enter, "failed", "C:A.SAV",
+       "not a full path"},
+      {"onto the startup file", keys::ctrl_end + "C:\\AUTOEXEC.BAT" + keys::enter + "Y", "failed",
+       "C:\\AUTOEXEC.BAT", "itself"},
+      {"where a directory stands", keys::ctrl_end + "C:\\BLOCK.SAV" + keys::enter, "failed",
+       "C:\\BLOCK.SAV", "not a file"},
+  };
+  for (const auto& c : cases) {
+    reset_scripted_machine();
+    clear_recorded_file_changes();
+    const FileChange change = [&] {
+      script_keys(c.keys);
+      return backup_startup_file(StartupFile::autoexec_bat);
+    }();
+    EXPECT_EQ(scripted_keys_left(), 0u) << c.name;
+    const char* kind = change_kind_name(change.kind);
+    EXPECT_STREQ(kind, c.kind) << c.name << ": " << change.reason;
+    EXPECT_EQ(change.step, "backup of AUTOEXEC.BAT");
+    EXPECT_EQ(change.dos_path, c.dos_path) << c.name;
+    EXPECT_NE(change.reason.find(c.reason), std::string::npos) << c.name << ": " << change.reason;
+    ASSERT_FALSE(recorded_file_changes().empty()) << c.name;
+    EXPECT_EQ(recorded_file_changes().back().kind, change.kind) << c.name;
+    EXPECT_EQ(recorded_file_changes().back().reason, change.reason) << c.name;
+  }
+  EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.SAV")), autoexec);
+
+  // A missing startup file is no backup.
+  fs::remove(host('C', "AUTOEXEC.BAT"));
+  reset_scripted_machine();
+  script_keys(keys::enter + "Y");
+  const FileChange change = backup_startup_file(StartupFile::autoexec_bat);
+  EXPECT_EQ(change.kind, ChangeKind::failed);
+  EXPECT_EQ(change.reason, "C:\\AUTOEXEC.BAT cannot be read: there is no such file");
+  EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.SAV")), autoexec);
+  clear_recorded_file_changes();
 }
 
 }  // namespace

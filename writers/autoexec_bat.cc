@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "platform/dos_text.h"
-#include "settings/install_settings.h"
 #include "writers/startup_file.h"
 
 namespace razadaruz {
@@ -25,13 +24,11 @@ std::string updated_autoexec(const std::string* old_contents, const char* gss_di
   return contents;
 }
 
-void update_autoexec() {
-  update_startup_file(
-      "autoexec.bat",
-      [](const std::string* old_contents) {
-        return updated_autoexec(old_contents, settings.gss_dir);
-      },
-      "AUTOEXEC.BAT file not saved. ");
+FileChange update_autoexec(const InstallSettings& install) {
+  return update_startup_file(install, "autoexec.bat", "AUTOEXEC.BAT",
+                             [](const std::string* old_contents, const InstallSettings& from) {
+                               return updated_autoexec(old_contents, from.gss_dir);
+                             });
 }
 
 }  // namespace razadaruz

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "platform/host_changes.h"
+#include "settings/install_settings.h"
+
 namespace razadaruz {
 
 // The new AUTOEXEC.BAT: "SET CGIPATH=" and `gss_dir` as its first line, then every line of
@@ -10,8 +13,8 @@ namespace razadaruz {
 // alone, without a line end.
 std::string updated_autoexec(const std::string* old_contents, const char* gss_dir);
 
-// Updates AUTOEXEC.BAT in the root of the boot drive from the settings, replacing it through
-// the temporary file; a file that cannot be saved is reported on the status line.
-void update_autoexec();
+// Updates AUTOEXEC.BAT in the root of the boot drive of `install`, replacing it through the
+// temporary file, and tells how it went (step "AUTOEXEC.BAT"); shows nothing.
+FileChange update_autoexec(const InstallSettings& install);
 
 }  // namespace razadaruz

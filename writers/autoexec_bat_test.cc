@@ -5,10 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_drives.h"
 #include "settings/install_settings.h"
-#include "tests/installer_fixture.h"
-#include "tests/scripted_machine.h"
+#include "tests/temporary_folder.h"
+#include "writers/writer_test_drives.h"
 
 namespace razadaruz {
 namespace {
@@ -55,33 +54,25 @@ TEST(UpdatedAutoexec, NewAndRewrittenFiles) {
   EXPECT_EQ(updated_autoexec(&twice, "D:\\G"), twice);
 }
 
-class UpdateAutoexecTest : public InstallerTest {
- protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    parse_settings("");
-  }
-};
+using UpdateAutoexecTest = WriterTest;
 
-TEST_F(UpdateAutoexecTest, ReplacesTheFileOrWritesANewOne) {
-  update_autoexec();
-  EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.BAT")), setting);
-  write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
-  update_autoexec();
-  EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.BAT")), setting + "\r\nPATH C:\\DOS\r\n");
-  EXPECT_FALSE(std::filesystem::exists(host('C', "ZQGSSCGI.TMP")));
-  EXPECT_TRUE(scripted_waits().empty());
-}
+TEST_F(UpdateAutoexecTest, WritesTheFileAndTellsWhetherItChanged) {
+  FileChange change = update_autoexec(install);
+  EXPECT_STREQ(change_kind_name(change.kind), "written");
+  EXPECT_EQ(change.step, "AUTOEXEC.BAT");
+  EXPECT_EQ(change.dos_path, "C:\\AUTOEXEC.BAT");
+  EXPECT_EQ(change.host_path, on_c("AUTOEXEC.BAT"));
+  EXPECT_EQ(host_file_for_test(on_c("AUTOEXEC.BAT")), setting);
 
-TEST_F(UpdateAutoexecTest, AFileNotSavedIsReportedAndTheOldOneStaysWhole) {
-  write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
-  write_host_file_for_test(host('C', "zqgsscgi.tmp/inside"), "");
-  update_autoexec();
-  EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.BAT")), "PATH C:\\DOS\r\n");
-  ASSERT_EQ(scripted_waits().size(), 2u);
-  EXPECT_EQ(scripted_waits()[0].status_line, "AUTOEXEC.BAT file not saved.");
-  EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::beep);
-  EXPECT_EQ(scripted_waits()[1].ms, 2000);
+  // A new file is rewritten once with its line end, and stays so after.
+  EXPECT_STREQ(change_kind_name(update_autoexec(install).kind), "written");
+  EXPECT_EQ(host_file_for_test(on_c("AUTOEXEC.BAT")), setting + "\r\n");
+  EXPECT_STREQ(change_kind_name(update_autoexec(install).kind), "unchanged");
+
+  write_host_file_for_test(on_c("AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+  EXPECT_STREQ(change_kind_name(update_autoexec(install).kind), "written");
+  EXPECT_EQ(host_file_for_test(on_c("AUTOEXEC.BAT")), setting + "\r\nPATH C:\\DOS\r\n");
+  EXPECT_FALSE(std::filesystem::exists(on_c("ZQGSSCGI.TMP")));
 }
 
 }  // namespace

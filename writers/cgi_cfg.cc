@@ -2,11 +2,10 @@
 
 #include <strings.h>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-#include "files/directory_check.h"
 #include "platform/dos_drives.h"
+#include "platform/text_helpers.h"
 #include "writers/startup_file.h"
 
 namespace razadaruz {
@@ -93,7 +92,7 @@ void add_line(std::string& contents, const char* format, ...) {
   char line[512];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
+  format_into(line, sizeof line, format, arguments);
   va_end(arguments);
   contents += line;
   contents += "\r\n";
@@ -137,17 +136,21 @@ std::string cgi_cfg_contents(const InstallSettings& install) {
   return contents;
 }
 
-void write_cgi_cfg() {
+bool cgi_cfg_fits(const char* gss_dir) {
+  return std::strlen(gss_dir) <= longest_gss_dir;
+}
+
+FileChange write_cgi_cfg(const InstallSettings& install) {
+  const std::string path = join_dos_path(install.gss_dir, "CGI.CFG");
   // A directory too long for the file's name never reaches the composition.
-  if (std::strlen(settings.gss_dir) > longest_gss_dir || ensure_directory(settings.gss_dir) != 1) {
-    report_not_saved("CGI.CFG file not saved. ");
-    return;
+  if (!cgi_cfg_fits(install.gss_dir)) {
+    return FileChange{ChangeKind::failed, "CGI.CFG", path, "",
+                      "the directory's name leaves no room for CGI.CFG"};
   }
-  const std::string directory = settings.gss_dir;
-  const std::string path = directory + (directory.size() > 3 ? "\\" : "") + "CGI.CFG";
-  if (!replace_dos_file(path.c_str(), cgi_cfg_contents(settings), nullptr)) {
-    report_not_saved("CGI.CFG file not saved. ");
-  }
+  std::string old_contents;
+  const bool had_old = read_whole_dos_file(path.c_str(), &old_contents);
+  return replace_dos_file_as_step("CGI.CFG", path, had_old ? &old_contents : nullptr,
+                                  cgi_cfg_contents(install), nullptr);
 }
 
 }  // namespace razadaruz

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/host_changes.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {
@@ -12,8 +13,11 @@ namespace razadaruz {
 // device. Each line ends with CR LF.
 std::string cgi_cfg_contents(const InstallSettings& install);
 
-// Writes CGI.CFG into the GSS files directory after making sure the directory exists; a file
-// that is refused or cannot be saved is reported with "CGI.CFG file not saved. ".
-void write_cgi_cfg();
+// Whether the path of CGI.CFG in `gss_dir` fits the 199 characters of a DOS path.
+bool cgi_cfg_fits(const char* gss_dir);
+
+// Writes CGI.CFG into the GSS files directory of `install`, which must exist, and tells how it
+// went (step "CGI.CFG"); a directory too long for the file's name is not saved. Shows nothing.
+FileChange write_cgi_cfg(const InstallSettings& install);
 
 }  // namespace razadaruz

@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/dos_drives.h"
 #include "settings/install_settings.h"
-#include "tests/installer_fixture.h"
-#include "tests/scripted_machine.h"
+#include "tests/temporary_folder.h"
+#include "writers/writer_test_drives.h"
 
 namespace razadaruz {
 namespace {
@@ -165,51 +166,56 @@ TEST(CgiCfgContents, SerialAndFlaggingLines) {
             "PRINTER=PALETTE\r\nPALETTE=C:\\PLOTS\\OUT.PLT\r\nORIENTATION=PORTRAIT\r\n");
 }
 
-class WriteCgiCfgTest : public InstallerTest {
- protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    parse_settings("");
-  }
-};
+using WriteCgiCfgTest = WriterTest;
 
-TEST_F(WriteCgiCfgTest, WritesIntoTheGssDirectoryAfterCheckingIt) {
-  script_keys("Y");  // make C:\LQ50\GSS
-  write_cgi_cfg();
-  EXPECT_EQ(scripted_keys_left(), 0u);
-  EXPECT_EQ(host_file_for_test(host('C', "LQ50/GSS/CGI.CFG")), cgi_cfg_contents(settings));
-  EXPECT_TRUE(scripted_waits().empty());
+TEST_F(WriteCgiCfgTest, WritesIntoTheGssDirectoryAndTellsWhetherItChanged) {
+  std::filesystem::create_directories(on_c("LQ50/GSS"));
+  FileChange change = write_cgi_cfg(install);
+  EXPECT_STREQ(change_kind_name(change.kind), "written");
+  EXPECT_EQ(change.step, "CGI.CFG");
+  EXPECT_EQ(change.dos_path, "C:\\LQ50\\GSS\\CGI.CFG");
+  EXPECT_EQ(change.host_path, on_c("LQ50/GSS/CGI.CFG"));
+  EXPECT_EQ(host_file_for_test(on_c("LQ50/GSS/CGI.CFG")), cgi_cfg_contents(install));
+  EXPECT_STREQ(change_kind_name(write_cgi_cfg(install).kind), "unchanged");
 
-  std::snprintf(settings.gss_dir, sizeof settings.gss_dir, "C:\\");
-  write_cgi_cfg();
-  EXPECT_EQ(host_file_for_test(host('C', "CGI.CFG")), cgi_cfg_contents(settings));
+  // Another device: other bytes.
+  install.device_id = 216;
+  EXPECT_STREQ(change_kind_name(write_cgi_cfg(install).kind), "written");
+  EXPECT_EQ(host_file_for_test(on_c("LQ50/GSS/CGI.CFG")), cgi_cfg_contents(install));
+
+  // Right under a drive's root.
+  std::snprintf(install.gss_dir, sizeof install.gss_dir, "C:\\");
+  change = write_cgi_cfg(install);
+  EXPECT_EQ(change.dos_path, "C:\\CGI.CFG");
+  EXPECT_EQ(host_file_for_test(on_c("CGI.CFG")), cgi_cfg_contents(install));
 }
 
-TEST_F(WriteCgiCfgTest, ARefusedDirectoryOrAFailedWriteIsReported) {
+TEST_F(WriteCgiCfgTest, EveryFailureIsNotSavedWithItsReason) {
   const struct {
     const char* name;
     std::string gss_dir;
-    std::string keys;
+    const char* reason;  // a part of the reason
   } failures[] = {
-      {"the directory is not to be made", "C:\\LQ50\\GSS", "N"},
-      {"the directory is too long for the file's name", "C:\\" + std::string(189, 'D'), ""},
-      {"the file cannot be put in place", "C:\\BLOCKED", ""},
+      {"the directory is too long for the file's name", "C:\\" + std::string(189, 'D'),
+       "no room for CGI.CFG"},
+      {"the directory is missing: the writer makes none", "C:\\LQ50\\GSS", "could not hold"},
+      {"a directory stands at the file's name", "C:\\BLOCKED", "not a file"},
+      {"the drive is not ready", "E:\\GSS", "not ready"},
   };
-  write_host_file_for_test(host('C', "BLOCKED/CGI.CFG/inside"), "");
+  write_host_file_for_test(on_c("BLOCKED/CGI.CFG/inside"), "");
+  map_drive('E' - 'A', folder.path + "/e");  // no such folder: no disk
   for (const auto& failure : failures) {
-    reset_scripted_machine();
-    std::snprintf(settings.gss_dir, sizeof settings.gss_dir, "%s", failure.gss_dir.c_str());
-    script_keys(failure.keys);
-    write_cgi_cfg();
-    EXPECT_EQ(scripted_keys_left(), 0u) << failure.name;
-    ASSERT_EQ(scripted_waits().size(), 2u) << failure.name;
-    EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::beep);
-    EXPECT_EQ(scripted_waits()[0].status_line, "CGI.CFG file not saved.") << failure.name;
-    EXPECT_EQ(scripted_waits()[1].ms, 2000);
-    EXPECT_EQ(screen_attribute(1, 25), 0x17) << "in the normal attribute";
+    std::snprintf(install.gss_dir, sizeof install.gss_dir, "%s", failure.gss_dir.c_str());
+    const FileChange change = write_cgi_cfg(install);
+    EXPECT_STREQ(change_kind_name(change.kind), "failed") << failure.name;
+    EXPECT_EQ(change.step, "CGI.CFG");
+    EXPECT_NE(change.reason.find(failure.reason), std::string::npos)
+        << failure.name << ": " << change.reason;
   }
-  EXPECT_FALSE(std::filesystem::exists(host('C', "LQ50")));
-  EXPECT_TRUE(std::filesystem::is_directory(host('C', "BLOCKED/CGI.CFG")));
+  EXPECT_FALSE(std::filesystem::exists(on_c("LQ50")));
+  EXPECT_TRUE(std::filesystem::is_directory(on_c("BLOCKED/CGI.CFG")));
+  EXPECT_TRUE(cgi_cfg_fits(("C:\\" + std::string(188, 'D')).c_str()));
+  EXPECT_FALSE(cgi_cfg_fits(("C:\\" + std::string(189, 'D')).c_str()));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dos_text.h"
-#include "settings/install_settings.h"
+#include "platform/text_helpers.h"
 #include "writers/startup_file.h"
 
 namespace razadaruz {
@@ -15,8 +15,7 @@ namespace {
 // "DEVICE=" and the directory, with a backslash before `file` unless the directory is a
 // drive's root, which ends in one.
 std::string device_line(const char* gss_dir, const std::string& file) {
-  const std::string directory = gss_dir;
-  return "DEVICE=" + directory + (directory.size() > 3 ? "\\" : "") + file + "\r\n";
+  return "DEVICE=" + join_dos_path(gss_dir, file) + "\r\n";
 }
 
 }  // namespace
@@ -70,14 +69,12 @@ std::string updated_config_sys(const std::string* old_contents, const char* gss_
   return contents;
 }
 
-void update_config_sys() {
-  update_startup_file(
-      "config.sys",
-      [](const std::string* old_contents) {
-        return updated_config_sys(old_contents, settings.gss_dir, settings.driver_name,
-                                  settings.base_driver_file);
-      },
-      "CONFIG.SYS file not saved. ");
+FileChange update_config_sys(const InstallSettings& install) {
+  return update_startup_file(install, "config.sys", "CONFIG.SYS",
+                             [](const std::string* old_contents, const InstallSettings& from) {
+                               return updated_config_sys(old_contents, from.gss_dir,
+                                                         from.driver_name, from.base_driver_file);
+                             });
 }
 
 }  // namespace razadaruz

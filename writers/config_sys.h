@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "platform/host_changes.h"
+#include "settings/install_settings.h"
+
 namespace razadaruz {
 
 // The new CONFIG.SYS: `old_contents` (null when there is none) with the pair of DEVICE lines
@@ -12,8 +15,8 @@ namespace razadaruz {
 std::string updated_config_sys(const std::string* old_contents, const char* gss_dir,
                                const char* driver_name, const char* base_driver_file);
 
-// Updates CONFIG.SYS in the root of the boot drive from the settings, replacing it through
-// the temporary file; a file that cannot be saved is reported on the status line.
-void update_config_sys();
+// Updates CONFIG.SYS in the root of the boot drive of `install`, replacing it through the
+// temporary file, and tells how it went (step "CONFIG.SYS"); shows nothing.
+FileChange update_config_sys(const InstallSettings& install);
 
 }  // namespace razadaruz

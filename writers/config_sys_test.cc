@@ -7,8 +7,8 @@
 
 #include "platform/dos_drives.h"
 #include "settings/install_settings.h"
-#include "tests/installer_fixture.h"
-#include "tests/scripted_machine.h"
+#include "tests/temporary_folder.h"
+#include "writers/writer_test_drives.h"
 
 namespace razadaruz {
 namespace {
@@ -81,65 +81,32 @@ TEST(UpdatedConfigSys, UpdatingTwiceChangesNothingMore) {
   EXPECT_EQ(update(&once), once);
 }
 
-class UpdateConfigSysTest : public InstallerTest {
- protected:
-  void SetUp() override {
-    InstallerTest::SetUp();
-    parse_settings("");
-    std::snprintf(settings.base_driver_file, sizeof settings.base_driver_file, "GSSCGI.SYS");
-  }
-};
+using UpdateConfigSysTest = WriterTest;
 
-TEST_F(UpdateConfigSysTest, ReplacesTheFileAndLeavesNoTemporaryFile) {
-  write_host_file_for_test(host('C', "config.sys"), "FILES=30\r\n");
-  update_config_sys();
-  EXPECT_EQ(host_file_for_test(host('C', "config.sys")), "FILES=30\r\n" + pair);
-  EXPECT_FALSE(std::filesystem::exists(host('C', "CONFIG.SYS")));  // its own name kept
-  EXPECT_FALSE(std::filesystem::exists(host('C', "ZQGSSCGI.TMP")));
-  EXPECT_TRUE(scripted_waits().empty());
+TEST_F(UpdateConfigSysTest, WritesTheFileAndTellsWhetherItChanged) {
+  write_host_file_for_test(on_c("config.sys"), "FILES=30\r\n");
+  FileChange change = update_config_sys(install);
+  EXPECT_STREQ(change_kind_name(change.kind), "written");
+  EXPECT_EQ(change.step, "CONFIG.SYS");
+  EXPECT_EQ(change.dos_path, "C:\\CONFIG.SYS");
+  EXPECT_EQ(change.host_path, on_c("config.sys"));  // the name the host gave it is kept
+  EXPECT_EQ(host_file_for_test(on_c("config.sys")), "FILES=30\r\n" + pair);
+  EXPECT_FALSE(std::filesystem::exists(on_c("CONFIG.SYS")));
+  EXPECT_FALSE(std::filesystem::exists(on_c("ZQGSSCGI.TMP")));
 
-  settings.boot_drive = 'D';
-  map_test_drive('D', true);
-  update_config_sys();
-  EXPECT_EQ(host_file_for_test(host('D', "CONFIG.SYS")), "FILES=20\r\nBUFFERS=20\r\n" + pair);
-}
+  // The same settings again: the same bytes.
+  change = update_config_sys(install);
+  EXPECT_STREQ(change_kind_name(change.kind), "unchanged");
+  EXPECT_EQ(host_file_for_test(on_c("config.sys")), "FILES=30\r\n" + pair);
 
-TEST_F(UpdateConfigSysTest, AFileNotSavedIsReportedAndTheOldOneStaysWhole) {
-  const std::string old = "FILES=30\r\nBUFFERS=10\r\n";
-  const struct {
-    const char* name;
-    void (*arrange)(UpdateConfigSysTest&);
-  } failures[] = {
-      {"the temporary file cannot be made",
-       [](UpdateConfigSysTest& t) {
-         write_host_file_for_test(t.host('C', "ZQGSSCGI.TMP/inside"), "");
-       }},
-      {"the drive cannot be read",
-       [](UpdateConfigSysTest&) { fail_drive_for_tests('C' - 'A', 0x0C); }},
-      {"the drive is not ready", [](UpdateConfigSysTest&) { fail_drive_for_tests('C' - 'A', 2); }},
-  };
-  for (const auto& failure : failures) {
-    TearDown();
-    SetUp();
-    write_host_file_for_test(host('C', "CONFIG.SYS"), old);
-    failure.arrange(*this);
-    update_config_sys();
-    fail_drive_for_tests('C' - 'A', -1);
-    EXPECT_EQ(host_file_for_test(host('C', "CONFIG.SYS")), old) << failure.name;
-    EXPECT_FALSE(std::filesystem::is_regular_file(host('C', "ZQGSSCGI.TMP"))) << failure.name;
-    ASSERT_EQ(scripted_waits().size(), 2u) << failure.name;
-    EXPECT_EQ(scripted_waits()[0].kind, ScriptedWait::beep);
-    EXPECT_EQ(scripted_waits()[0].status_line, "CONFIG.SYS file not saved.");
-    EXPECT_EQ(scripted_waits()[1].ms, 2000);
-  }
-}
-
-TEST_F(UpdateConfigSysTest, AConfigSysThatCannotBeReadIsNotReplaced) {
-  write_host_file_for_test(host('C', "CONFIG.SYS/inside"), "");
-  update_config_sys();
-  EXPECT_TRUE(std::filesystem::is_directory(host('C', "CONFIG.SYS")));
-  ASSERT_FALSE(scripted_waits().empty());
-  EXPECT_EQ(scripted_waits()[0].status_line, "CONFIG.SYS file not saved.");
+  // Another boot drive, with no CONFIG.SYS yet.
+  std::filesystem::create_directories(folder.path + "/d");
+  map_drive('D' - 'A', folder.path + "/d");
+  install.boot_drive = 'D';
+  change = update_config_sys(install);
+  EXPECT_STREQ(change_kind_name(change.kind), "written");
+  EXPECT_EQ(change.dos_path, "D:\\CONFIG.SYS");
+  EXPECT_EQ(host_file_for_test(folder.path + "/d/CONFIG.SYS"), "FILES=20\r\nBUFFERS=20\r\n" + pair);
 }
 
 }  // namespace

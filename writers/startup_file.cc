@@ -1,8 +1,9 @@
 #include "writers/startup_file.h"
 
-#include "console/console.h"
+#include <cerrno>
+
 #include "platform/dos_drives.h"
-#include "settings/install_settings.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -15,23 +16,24 @@ std::string startup_temporary_file(char boot_drive) {
   return std::string(1, boot_drive) + ":\\zqgsscgi.tmp";
 }
 
-void update_startup_file(const char* name, StartupUpdate update, const char* not_saved) {
-  const std::string path = std::string(1, settings.boot_drive) + ":\\" + name;
+FileChange update_startup_file(const InstallSettings& install, const char* name, const char* step,
+                               StartupUpdate update) {
+  const std::string path = std::string(1, install.boot_drive) + ":\\" + name;
   std::string old_contents;
+  errno = 0;
   const OldFile old = read_old_file(path.c_str(), &old_contents);
-  if (old != OldFile::unreadable) {
-    const std::string contents = update(old == OldFile::read ? &old_contents : nullptr);
-    if (replace_dos_file(path.c_str(), contents,
-                         startup_temporary_file(settings.boot_drive).c_str())) {
-      return;
-    }
+  if (old == OldFile::unreadable) {
+    FileChange change{ChangeKind::failed, step, upper_case_ascii(path), "", ""};
+    change.reason = "it cannot be read: " + unreadable_reason(path.c_str(), errno);
+    host_path_of(path.c_str(), &change.host_path);
+    return change;
   }
-  report_not_saved(not_saved);
-}
-
-void report_not_saved(const char* message) {
-  alert_status(message);
-  set_attribute(normal_attribute);
+  const std::string* old_or_none = old == OldFile::read ? &old_contents : nullptr;
+  FileChange change =
+      replace_dos_file_as_step(step, path, old_or_none, update(old_or_none, install),
+                               startup_temporary_file(install.boot_drive).c_str());
+  change.dos_path = upper_case_ascii(path);
+  return change;
 }
 
 }  // namespace razadaruz

@@ -1,8 +1,16 @@
 // What the three writers share: reading the file they replace, replacing it through a
-// temporary file, and saying so when a file could not be saved.
+// temporary file, and telling their caller how it went.
+//
+// A writer gives its result as a FileChange: `written` with the host path when the file now
+// holds new bytes, `unchanged` when it was rewritten with the bytes it already had, `failed`
+// with the host's reason when it was not saved (the old file then stays whole). A writer shows
+// nothing; its caller tells the user and keeps the record of the run.
 #pragma once
 
 #include <string>
+
+#include "platform/host_changes.h"
+#include "settings/install_settings.h"
 
 namespace razadaruz {
 
@@ -20,15 +28,13 @@ OldFile read_old_file(const char* path, std::string* contents);
 std::string startup_temporary_file(char boot_drive);
 
 // Builds the new contents of a startup file from its old ones (null when there is none).
-using StartupUpdate = std::string (*)(const std::string* old_contents);
+using StartupUpdate = std::string (*)(const std::string* old_contents,
+                                      const InstallSettings& install);
 
-// Replaces the file `name` (such as "config.sys") in the root of the boot drive with what
-// `update` makes of it, through the temporary file. A file that exists but cannot be read is
-// left alone. When the file is not saved, `not_saved` is reported.
-void update_startup_file(const char* name, StartupUpdate update, const char* not_saved);
-
-// Shows `message` on the cleared status line in the attribute in force, beeps, pauses for
-// 2000 ms and sets the normal attribute: a file was not saved.
-void report_not_saved(const char* message);
+// Replaces the file `name` (such as "config.sys") in the root of the boot drive of `install`
+// with what `update` makes of it, through the temporary file. A file that exists but cannot
+// be read is left alone and not saved. `step` names the result.
+FileChange update_startup_file(const InstallSettings& install, const char* name, const char* step,
+                               StartupUpdate update);
 
 }  // namespace razadaruz

@@ -1,0 +1,32 @@
+// Small text rules that several floors share: DOS names joined to their directory, ASCII upper
+// case, and texts formatted or copied into fixed buffers.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+
+namespace razadaruz {
+
+// `name` in the DOS directory `directory`, joined by a backslash unless the directory is a
+// drive's root ("C:\"), which ends in one.
+std::string join_dos_path(const std::string& directory, const std::string& name);
+
+// The letter a to z `c` in upper case; every other byte as it is.
+constexpr char upper_case_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Converts the letters a to z of `text` to upper case; every other byte stays.
+void upper_case_ascii(char* text);
+std::string upper_case_ascii(std::string text);
+
+// Writes `format` filled from `arguments` as vprintf does into `buffer` of `size` bytes; a
+// longer text is cut, and the buffer is always terminated.
+void format_into(char* buffer, size_t size, const char* format, va_list arguments)
+    __attribute__((format(printf, 3, 0)));
+
+// Copies `text` into `buffer` of `size` bytes, cut to fit and always terminated.
+void copy_text(char* buffer, size_t size, const char* text);
+
+}  // namespace razadaruz
