@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "files/current_place.h"
-#include "platform/dos_drives.h"
 #include "platform/critical_error.h"
+#include "platform/dos_drives.h"
 
 namespace razadaruz {
 
@@ -20,20 +20,22 @@ int drive_of(char letter) {
   return (letter >= 'a' ? letter - 'a' : letter - 'A');
 }
 
-// Walks from the root of the current drive along the levels of `path` (after its "X:\"),
-// entering each level that exists and making each one that does not. Gives false when a level
-// cannot be made or entered; `made` counts the levels made.
+// Walks from the root of the drive of `path` (a full path "X:\...") along its levels,
+// entering each level that exists and making each one that does not. Each level is named by
+// the whole path up to it, so that a level is never read as a path of its own ("A:X" would
+// name another drive). Gives false when a level cannot be made or entered; `made` counts the
+// levels made.
 bool make_levels(const char* path, int* made) {
   const char* level = path + 3;
   while (*level != '\0') {
     const char* end = std::strchr(level, '\\');
     const size_t length = end != nullptr ? static_cast<size_t>(end - level) : std::strlen(level);
     if (length > 0) {
-      char name[text_buffer_size];
-      std::memcpy(name, level, length);
-      name[length] = '\0';
-      if (!change_directory(name)) {
-        if (!make_directory(name) || !change_directory(name)) return false;
+      char up_to_level[text_buffer_size];
+      std::snprintf(up_to_level, sizeof up_to_level, "%.*s",
+                    static_cast<int>(level + length - path), path);
+      if (!change_directory(up_to_level)) {
+        if (!make_directory(up_to_level) || !change_directory(up_to_level)) return false;
         ++*made;
       }
     }

@@ -98,7 +98,7 @@ bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report) {
   return false;
 }
 
-const std::string& drive_folder(int drive) {
+const std::string& drive_host_folder(int drive) {
   static const std::string none;
   return is_drive(drive) ? drives[drive].folder : none;
 }

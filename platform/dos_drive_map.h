@@ -60,6 +60,6 @@ enum class Report { raise, silent };
 bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report = Report::raise);
 
 // The host folder mapped as `drive` (absolute), empty when none is.
-const std::string& drive_folder(int drive);
+const std::string& drive_host_folder(int drive);
 
 }  // namespace razadaruz
