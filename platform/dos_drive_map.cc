@@ -12,6 +12,7 @@
 
 #include "platform/command_line.h"
 #include "platform/critical_error_hook.h"
+#include "platform/folder_lock.h"
 
 namespace razadaruz {
 
@@ -82,12 +83,12 @@ bool drive_ready(int drive, std::string* real_folder, Report report = Report::ra
 
 }  // namespace
 
-bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report) {
+bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report, LastLevel last) {
   DosPath parsed;
   if (!parse_dos_path(path, the_current_drive, directories, &parsed)) return false;
   std::string real_folder;
   if (!drive_ready(parsed.drive, &real_folder, report)) return false;
-  switch (resolve_on_host(parsed, drives[parsed.drive].folder, real_folder, resolved)) {
+  switch (resolve_on_host(parsed, drives[parsed.drive].folder, real_folder, last, resolved)) {
     case HostLookup::resolved:
       return true;
     case HostLookup::outside:
@@ -190,7 +191,8 @@ bool change_directory(const char* path) {
 bool make_directory(const char* path) {
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved) || !resolved.only_last_missing()) return false;
-  return ::mkdir(resolved.host_path.c_str(), 0777) == 0;
+  const ScopedFolderLock lock(drives[resolved.drive].folder, nullptr);
+  return lock.locked() && ::mkdir(resolved.host_path.c_str(), 0777) == 0;
 }
 
 }  // namespace razadaruz

@@ -48,7 +48,8 @@ bool get_current_directory(int drive, char* path, size_t size);
 bool change_directory(const char* path);
 
 // Makes the directory `path`; its parent must exist. Gives false when it exists already,
-// when its name cannot be held, or when the host refuses.
+// when its name cannot be held, when another run holds the drive (see folder_lock.h), or when
+// the host refuses.
 bool make_directory(const char* path);
 
 // Whether a failing access reports its critical error, or only fails.
@@ -57,7 +58,8 @@ enum class Report { raise, silent };
 // Resolves `path` against the current drive and directories to the host entry it names
 // (see resolve_on_host). Gives false for a path DOS cannot name, one that leaves the drive's
 // folder, or a drive that fails (its critical error raised unless `report` is silent).
-bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report = Report::raise);
+bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report = Report::raise,
+                      LastLevel last = LastLevel::followed);
 
 // The host folder mapped as `drive` (absolute), empty when none is.
 const std::string& drive_host_folder(int drive);

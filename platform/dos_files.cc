@@ -9,6 +9,7 @@
 
 #include "platform/dos_drive_map.h"
 #include "platform/dos_paths.h"
+#include "platform/folder_lock.h"
 #include "platform/host_memory.h"
 
 namespace razadaruz {
@@ -32,16 +33,17 @@ std::string own_temporary(const ResolvedPath& target) {
 }
 
 // The host path of the DOS temporary file `temporary_path` for a replacement of `target`: it
-// must lie in the target's host folder and not be the target. False when it cannot serve.
+// must lie in the target's host folder and not be the target's name. What stands at it is
+// taken as a name only (it is removed, never opened). False when it cannot serve.
 bool given_temporary(const char* temporary_path, const ResolvedPath& target, std::string* path) {
   ResolvedPath temporary;
-  if (!resolve_dos_path(temporary_path, &temporary) || temporary.levels.empty()) return false;
-  if (!temporary.exists() && !temporary.only_last_missing()) return false;
-  if (!same_host_entry(temporary.folder_host_path, target.folder_host_path)) return false;
-  if (name_in_folder(temporary) == name_in_folder(target) ||
-      same_host_entry(temporary.host_path, target.host_path)) {
+  if (!resolve_dos_path(temporary_path, &temporary, Report::raise, LastLevel::as_name) ||
+      temporary.levels.empty()) {
     return false;
   }
+  if (!temporary.exists() && !temporary.only_last_missing()) return false;
+  if (!same_host_entry(temporary.folder_host_path, target.folder_host_path)) return false;
+  if (name_in_folder(temporary) == name_in_folder(target)) return false;
   *path = temporary.host_path;
   return true;
 }
@@ -132,7 +134,8 @@ bool begin_dos_file_replacement(const char* path, const char* temporary_path,
   if (temporary_path != nullptr && !given_temporary(temporary_path, target, &temporary)) {
     return false;
   }
-  return begin_host_replacement(target.host_path, temporary, replacement, nullptr);
+  return begin_host_replacement(target.host_path, temporary, drive_host_folder(target.drive),
+                                replacement, nullptr);
 }
 
 bool write_dos_file_replacement(DosFileReplacement* replacement, const void* data, size_t size) {
@@ -160,6 +163,8 @@ bool create_empty_dos_file(const char* path) {
   if (!resolve_dos_path(path, &resolved) || resolved.levels.empty()) return false;
   if (resolved.exists()) return is_host_regular_file(resolved.host_path);
   if (!resolved.only_last_missing()) return false;
+  const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
+  if (!lock.locked()) return false;
   const int fd = ::open(resolved.host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd >= 0) {
     ::close(fd);

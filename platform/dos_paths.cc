@@ -43,8 +43,9 @@ bool stays_inside(const std::string& path, const std::string& root) {
 
 enum class Lookup { found, missing, failed };
 
-// Finds the host entry of `folder` that the DOS level `level` names: the entry of exactly
-// that name, else the first in byte order among those equal to it without regard to case.
+// Finds the host entry of `folder` that the upper-case DOS level `level` names: the entry of
+// exactly that name, else the first in byte order among those equal to it without regard to
+// case.
 // Only ASCII letters change with case, so a host name that DOS could not hold never matches
 // a level that it can.
 Lookup look_up(const std::string& folder, const std::string& level, std::string* name) {
@@ -171,14 +172,15 @@ bool can_list(const std::string& folder) {
 }
 
 HostLookup resolve_on_host(const DosPath& path, const std::string& drive_folder,
-                           const std::string& real_root, ResolvedPath* resolved) {
+                           const std::string& real_root, LastLevel last, ResolvedPath* resolved) {
   resolved->drive = path.drive;
   resolved->levels = path.levels;
   resolved->existing = 0;
   std::string host = drive_folder;
   resolved->folder_host_path = host;
   bool missing = false;
-  for (const std::string& level : path.levels) {
+  for (size_t index = 0; index < path.levels.size(); ++index) {
+    const std::string level = dos_upper_case(path.levels[index]);
     resolved->folder_host_path = host;
     std::string name;
     if (!missing) {
@@ -186,10 +188,11 @@ HostLookup resolve_on_host(const DosPath& path, const std::string& drive_folder,
       if (result == Lookup::failed) return HostLookup::unlistable;
       missing = result == Lookup::missing;
     }
-    if (missing) name = dos_upper_case(level);
+    if (missing) name = level;
     host = host_join(host, name);
     if (!missing) {
-      if (!stays_inside(host, real_root)) return HostLookup::outside;
+      const bool as_name = last == LastLevel::as_name && index + 1 == path.levels.size();
+      if (!as_name && !stays_inside(host, real_root)) return HostLookup::outside;
       ++resolved->existing;
     }
   }

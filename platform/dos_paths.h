@@ -4,8 +4,9 @@
 // or a path relative to that drive's current directory ("GSS"), levels separated by "\". "."
 // stays and ".." climbs, never above the root. A level that DOS could not hold (control
 // characters, blanks and " * + , / : ; < = > ? [ \ ] |) makes the whole path unusable, so a
-// colon stands only as the second character of a path. Each level is looked up among the
-// host entries of its folder without regard to case; host entries whose names DOS could not
+// colon stands only as the second character of a path. Each level is upper-cased and looked
+// up among the host entries of its folder without regard to case, so that every operation
+// finds the same entry however the path is spelled; host entries whose names DOS could not
 // hold are not seen. No path is resolved to a host entry outside its drive's folder.
 #pragma once
 
@@ -77,10 +78,15 @@ enum class HostLookup {
   unlistable,  // a folder on the way cannot be listed: a disk failure
 };
 
+// Whether the entry at the last level of a path is followed where it leads (and must stay on
+// the drive), or taken as a name only, for a name that is removed and made anew.
+enum class LastLevel { followed, as_name };
+
 // Resolves `path` level by level from `drive_folder` (whose real path is `real_root`): each
-// existing level is the entry the lookup finds, and levels from the first missing one on take
+// level is looked up in upper case, the entry spelled exactly so winning, else the first in
+// byte order that matches without regard to case; levels from the first missing one on take
 // their upper-case names.
 HostLookup resolve_on_host(const DosPath& path, const std::string& drive_folder,
-                           const std::string& real_root, ResolvedPath* resolved);
+                           const std::string& real_root, LastLevel last, ResolvedPath* resolved);
 
 }  // namespace razadaruz

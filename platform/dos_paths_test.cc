@@ -10,7 +10,7 @@
 namespace razadaruz {
 namespace {
 
-TEST_F(DosDrivesTest, LooksNamesUpWithoutRegardToCaseExactMatchFirst) {
+TEST_F(DosDrivesTest, LooksNamesUpInUpperCaseWithoutRegardToCaseExactMatchFirst) {
   fs::create_directory(c("Gss"));
   fs::create_directory(c("gSS"));
   const struct {
@@ -19,8 +19,8 @@ TEST_F(DosDrivesTest, LooksNamesUpWithoutRegardToCaseExactMatchFirst) {
   } cases[] = {
       {"C:\\LQ50\\CGI.CFG", c("lq50/cgi.cfg")},
       {"c:\\Lq50\\gss", c("lq50/gss")},
-      {"C:\\gSS", c("gSS")},  // the exact name
-      {"C:\\GSS", c("Gss")},  // no exact name: the first in byte order
+      {"C:\\GSS", c("Gss")},  // no upper-case name: the first in byte order
+      {"C:\\gSS", c("Gss")},  // however it is spelled
       {"C:\\gss", c("Gss")},
       {"C:\\lq50\\new\\more.cfg", c("lq50/NEW/MORE.CFG")},  // missing levels in upper case
       {"C:\\\\LQ50\\.\\\\GSS\\", c("lq50/gss")},            // empty levels and "." skipped
@@ -29,6 +29,9 @@ TEST_F(DosDrivesTest, LooksNamesUpWithoutRegardToCaseExactMatchFirst) {
   };
   for (const auto& each : cases)
     EXPECT_EQ(host_of(each.dos), each.host) << each.dos;
+  fs::create_directory(c("GSS"));
+  for (const char* spelling : {"C:\\GSS", "C:\\gSS", "c:\\Gss"})
+    EXPECT_EQ(host_of(spelling), c("GSS")) << "the upper-case name wins: " << spelling;
 
   std::string contents;
   ASSERT_TRUE(read_whole_dos_file("c:\\lq50\\Cgi.Cfg", &contents));

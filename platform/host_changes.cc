@@ -11,10 +11,16 @@ std::vector<FileChange>& changes() {
 
 }  // namespace
 
-void record_file_change(const FileChange& change) { changes().push_back(change); }
+void record_file_change(const FileChange& change) {
+  changes().push_back(change);
+}
 
-const std::vector<FileChange>& recorded_file_changes() { return changes(); }
+const std::vector<FileChange>& recorded_file_changes() {
+  return changes();
+}
 
-void clear_recorded_file_changes() { changes().clear(); }
+void clear_recorded_file_changes() {
+  changes().clear();
+}
 
 }  // namespace razadaruz

@@ -58,30 +58,47 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
-// Opens the host file `path` as a temporary file, emptied for writing: no link is followed and
-// no device or pipe opened. Gives its descriptor, or -1 when the host refuses or `path` is not
-// a plain file.
-int open_temporary_file(const std::string& path) {
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) return -1;
+// Creates the temporary file `path` as a new file, after removing whatever name stood there
+// (a directory is left and fails). Gives its descriptor, or -1 with errno set.
+int create_temporary_file(const std::string& path) {
   struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
   }
-  return fd;
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// Whether the host entry `path` may be replaced: missing, or (through a link) a plain file.
+bool replaceable(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT;
+  if (S_ISREG(status.st_mode)) return true;
+  errno = EINVAL;
+  return false;
 }
 
 }  // namespace
 
 bool begin_host_replacement(const std::string& path, const std::string& temporary_path,
-                            HostReplacement* replacement, std::string* error) {
+                            const std::string& locked_folder, HostReplacement* replacement,
+                            std::string* error) {
   *replacement = HostReplacement{};
-  const int fd = open_temporary_file(temporary_path);
+  if (!locked_folder.empty() && !lock_folder(locked_folder, &replacement->lock, error)) {
+    return false;
+  }
+  if (!replaceable(path)) {
+    if (error != nullptr) *error = "cannot replace " + path + ": it is not a plain file";
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  const int fd = create_temporary_file(temporary_path);
   if (fd < 0) {
     set_error(error, "cannot create", temporary_path);
+    abandon_host_replacement(replacement);
     return false;
   }
   replacement->fd = fd;
@@ -120,6 +137,7 @@ bool finish_host_replacement(HostReplacement* replacement, std::string* error) {
   }
   replacement->temporary_host_path.clear();
   sync_folder(folder_of(replacement->host_path));
+  unlock_folder(&replacement->lock);
   return true;
 }
 
@@ -130,6 +148,7 @@ void abandon_host_replacement(HostReplacement* replacement) {
     ::unlink(replacement->temporary_host_path.c_str());
   }
   replacement->temporary_host_path.clear();
+  unlock_folder(&replacement->lock);
 }
 
 }  // namespace razadaruz

@@ -34,7 +34,7 @@ TEST_F(SafeReplacementTest, TheGuardGivesUpAReplacementLeftUnfinishedAndKeepsAFi
   {
     HostReplacement replacement;
     const ReplacementGuard guard(&replacement);
-    ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", &replacement, nullptr));
+    ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", ".", &replacement, nullptr));
     ASSERT_TRUE(write_host_replacement(&replacement, "half", 4, nullptr));
     EXPECT_EQ(names(), (std::vector<std::string>{"FILE", "FILE.TMP"}));
   }
@@ -44,7 +44,7 @@ TEST_F(SafeReplacementTest, TheGuardGivesUpAReplacementLeftUnfinishedAndKeepsAFi
   {
     HostReplacement replacement;
     const ReplacementGuard guard(&replacement);
-    ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", &replacement, nullptr));
+    ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", ".", &replacement, nullptr));
     ASSERT_TRUE(write_host_replacement(&replacement, "new", 3, nullptr));
     ASSERT_TRUE(finish_host_replacement(&replacement, nullptr));
   }
@@ -53,7 +53,7 @@ TEST_F(SafeReplacementTest, TheGuardGivesUpAReplacementLeftUnfinishedAndKeepsAFi
 
   // A replacement given up cannot be finished afterwards.
   HostReplacement replacement;
-  ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", &replacement, nullptr));
+  ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", ".", &replacement, nullptr));
   abandon_host_replacement(&replacement);
   EXPECT_FALSE(write_host_replacement(&replacement, "x", 1, nullptr));
   EXPECT_FALSE(finish_host_replacement(&replacement, nullptr));
