@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,6 +100,54 @@ class DosDrivesTest : public ::testing::Test {
   std::string c(const std::string& relative) const { return c_folder() + "/" + relative; }
 
   std::string root;
+};
+
+// Whether another process can take the flock of `folder` at once.
+inline bool folder_is_free(const std::string& folder) {
+  return std::system(("flock -n '" + folder + "' true").c_str()) == 0;
+}
+
+// Holds the lock of a folder from another process, as a second run would, with flock(1):
+// from construction until release() (or destruction).
+class OutsideLock {
+ public:
+  explicit OutsideLock(const std::string& folder) {
+    int ends[2];
+    if (::pipe(ends) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // flock holds the lock while cat waits for the end of its input.
+      ::dup2(ends[0], 0);
+      ::close(ends[0]);
+      ::close(ends[1]);
+      ::execlp("flock", "flock", folder.c_str(), "cat", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ends[0]);
+    input_ = ends[1];
+    for (int tries = 0; tries < 200 && folder_is_free(folder); ++tries)
+      ::usleep(10000);
+    held_ = !folder_is_free(folder);
+  }
+  ~OutsideLock() { release(); }
+  OutsideLock(const OutsideLock&) = delete;
+  OutsideLock& operator=(const OutsideLock&) = delete;
+
+  // Whether the other process got the lock.
+  bool held() const { return held_; }
+
+  // Ends the other process, which lets go of the lock.
+  void release() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool held_ = false;
 };
 
 }  // namespace razadaruz

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "platform/dos_drives_test_fixture.h"
+#include "platform/folder_lock.h"
 
 namespace razadaruz {
 namespace {
@@ -185,6 +187,137 @@ TEST_F(DosFileReplacementTest, AFullDiskLeavesTheOldFileWhole) {
   EXPECT_FALSE(finished) << "a replacement that lost bytes is never put in place";
   EXPECT_EQ(read_host(c("config.sys")), "FILES=20\r\n");
   EXPECT_EQ(entries_of(c_folder()), (std::vector<std::string>{"config.sys", "lq50"}));
+}
+
+// What a hostile user may leave at a name the installer writes.
+enum class Hostile { hard_link_outside, symlink_outside, fifo, directory, hard_link_to_target };
+
+const struct {
+  const char* name;
+  Hostile kind;
+} hostile_entries[] = {
+    {"a hard link to a file outside", Hostile::hard_link_outside},
+    {"a symbolic link outside", Hostile::symlink_outside},
+    {"a pipe", Hostile::fifo},
+    {"a directory", Hostile::directory},
+    {"a hard link to the file replaced", Hostile::hard_link_to_target},
+};
+
+TEST_F(DosFileReplacementTest, WhateverStandsAtATemporaryNameIsRemovedAsANameOnly) {
+  fs::create_directory(root + "/outside");
+  const std::string outside = root + "/outside/precious";
+  const struct {
+    const char* what;
+    const char* path;       // the DOS file replaced
+    const char* temporary;  // its DOS temporary file, or null for the hidden one beside it
+    std::string target;     // host paths of the file and its temporary file
+    std::string temporary_host;
+  } files[] = {
+      {"a startup file", "C:\\CONFIG.SYS", "C:\\zqgsscgi.tmp", c("config.sys"), c("ZQGSSCGI.TMP")},
+      {"a file of the layer's own temporary", "C:\\LQ50\\CGI.CFG", nullptr, c("lq50/cgi.cfg"),
+       c("lq50/.CGI.CFG.razadaruz.tmp")},
+  };
+  for (const auto& file : files) {
+    for (const auto& hostile : hostile_entries) {
+      const std::string label = std::string(file.what) + ", " + hostile.name;
+      write_host(outside, "precious");
+      write_host(file.target, "old");
+      switch (hostile.kind) {
+        case Hostile::hard_link_outside:
+          fs::create_hard_link(outside, file.temporary_host);
+          break;
+        case Hostile::symlink_outside:
+          fs::create_symlink(outside, file.temporary_host);
+          break;
+        case Hostile::fifo:
+          ASSERT_EQ(mkfifo(file.temporary_host.c_str(), 0644), 0);
+          break;
+        case Hostile::directory:
+          fs::create_directory(file.temporary_host);
+          break;
+        case Hostile::hard_link_to_target:
+          fs::create_hard_link(file.target, file.temporary_host);
+          break;
+      }
+      const bool replaced = replace_dos_file(file.path, "new", file.temporary);
+      EXPECT_EQ(read_host(outside), "precious") << label;
+      if (hostile.kind == Hostile::directory) {
+        EXPECT_FALSE(replaced) << label;
+        EXPECT_EQ(read_host(file.target), "old") << label;
+        EXPECT_TRUE(fs::is_directory(file.temporary_host)) << label;
+        fs::remove(file.temporary_host);
+      } else {
+        EXPECT_TRUE(replaced) << label;
+        EXPECT_EQ(read_host(file.target), "new") << label;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file.temporary_host))) << label;
+      }
+    }
+  }
+  EXPECT_EQ(entries_of(root + "/outside"), std::vector<std::string>{"precious"});
+  EXPECT_TRUE(raised.empty());
+}
+
+TEST_F(DosFileReplacementTest, AtANameItReadsOnlyAPlainFileIsAFileAndNothingIsWrittenThrough) {
+  fs::create_directory(root + "/outside");
+  const std::string outside = root + "/outside/precious";
+  for (const auto& hostile : hostile_entries) {
+    if (hostile.kind == Hostile::hard_link_to_target) continue;
+    write_host(outside, "precious");
+    fs::remove_all(c("AUTOEXEC.BAT"));
+    const std::string at = c("AUTOEXEC.BAT");
+    switch (hostile.kind) {
+      case Hostile::hard_link_outside:
+        fs::create_hard_link(outside, at);
+        break;
+      case Hostile::symlink_outside:
+        fs::create_symlink(outside, at);
+        break;
+      case Hostile::fifo:
+        ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+        break;
+      default:
+        fs::create_directory(at);
+    }
+    std::string contents;
+    const bool plain = hostile.kind == Hostile::hard_link_outside;
+    EXPECT_EQ(read_whole_dos_file("C:\\AUTOEXEC.BAT", &contents), plain) << hostile.name;
+    EXPECT_EQ(dos_file_exists("C:\\AUTOEXEC.BAT"), plain) << hostile.name;
+    // The hard link is a plain file of the drive: replacing it takes the name, not the bytes.
+    EXPECT_EQ(replace_dos_file("C:\\AUTOEXEC.BAT", "new", "C:\\ZQGSSCGI.TMP"), plain)
+        << hostile.name;
+    EXPECT_EQ(read_host(outside), "precious") << hostile.name;
+    EXPECT_FALSE(fs::exists(c("ZQGSSCGI.TMP"))) << hostile.name;
+  }
+  EXPECT_EQ(entries_of(root + "/outside"), std::vector<std::string>{"precious"});
+}
+
+TEST_F(DosFileReplacementTest, NamesDifferingOnlyInCaseAreOneFileForEveryOperation) {
+  write_host(c("CONFIG.SYS"), "UPPER\r\n");  // beside config.sys
+  std::string contents;
+  ASSERT_TRUE(read_whole_dos_file("C:\\config.sys", &contents));
+  EXPECT_EQ(contents, "UPPER\r\n");
+  EXPECT_TRUE(same_dos_file("C:\\config.sys", "C:\\CONFIG.SYS"));
+  EXPECT_EQ(host_of("c:\\Config.Sys"), c("CONFIG.SYS"));
+  ASSERT_TRUE(replace_dos_file("C:\\config.sys", "NEW\r\n", "C:\\zqgsscgi.tmp"));
+  EXPECT_EQ(read_host(c("CONFIG.SYS")), "NEW\r\n");
+  EXPECT_EQ(read_host(c("config.sys")), "FILES=20\r\n") << "the other spelling is left alone";
+}
+
+TEST_F(DosFileReplacementTest, ADriveAnotherRunHoldsIsWriteProtectedAfterAWait) {
+  OutsideLock other_run(c_folder());
+  ASSERT_TRUE(other_run.held());
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(replace_dos_file("C:\\LQ50\\CGI.CFG", "NEW\r\n", nullptr));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, std::chrono::milliseconds(folder_lock_wait_ms));
+  EXPECT_LT(waited, std::chrono::milliseconds(folder_lock_wait_ms + 2000));
+  EXPECT_EQ(read_host(c("lq50/cgi.cfg")), "DRIVER=A\r\n");
+  EXPECT_EQ(entries_of(c("lq50")), (std::vector<std::string>{"cgi.cfg", "gss"}));
+  EXPECT_TRUE(raised.empty()) << "a locked drive is no disk failure";
+
+  other_run.release();
+  EXPECT_TRUE(replace_dos_file("C:\\LQ50\\CGI.CFG", "NEW\r\n", nullptr));
+  EXPECT_TRUE(folder_is_free(c_folder())) << "the lock is let go after the replacement";
 }
 
 }  // namespace
