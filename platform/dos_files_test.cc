@@ -320,5 +320,23 @@ TEST_F(DosFileReplacementTest, ADriveAnotherRunHoldsIsWriteProtectedAfterAWait) 
   EXPECT_TRUE(folder_is_free(c_folder())) << "the lock is let go after the replacement";
 }
 
+TEST_F(DosFileReplacementTest, DrivesAndTheSettingsFileSharingAFolderTakeItsLockOnce) {
+  map_drive(drive_d, c_folder());
+  DosFileReplacement replacement;
+  ASSERT_TRUE(begin_dos_file_replacement("C:\\CONFIG.SYS", "C:\\ZQGSSCGI.TMP", &replacement));
+  EXPECT_FALSE(folder_is_free(c_folder()));
+  // Each would wait for the run's own lock, and fail, were the folder locked a second time.
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(replace_dos_file("D:\\LQ50\\CGI.CFG", "NEW\r\n", nullptr));
+  EXPECT_TRUE(make_directory("D:\\DRIVERS"));
+  EXPECT_TRUE(replace_host_file(c("razadaruz.set"), "SET\r\n", c("razadaruz.set.tmp"), nullptr));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_FALSE(folder_is_free(c_folder())) << "the first holder still holds it";
+  ASSERT_TRUE(write_dos_file_replacement(&replacement, "FILES=30\r\n", 10));
+  ASSERT_TRUE(finish_dos_file_replacement(&replacement));
+  EXPECT_TRUE(folder_is_free(c_folder()));
+  EXPECT_EQ(read_host(c("config.sys")), "FILES=30\r\n");
+}
+
 }  // namespace
 }  // namespace razadaruz
