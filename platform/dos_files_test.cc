@@ -99,7 +99,7 @@ TEST_F(DosFileReplacementTest, ReplacesTheFileUnderItsOwnHostName) {
   EXPECT_EQ(entries_of(c("lq50/gss")), std::vector<std::string>{"CGI.CFG"});
   EXPECT_EQ(read_host(c("lq50/gss/CGI.CFG")), "AGAIN\r\n");
 
-  // Written in several parts; a stale temporary file is simply overwritten.
+  // Written in several parts; a stale temporary file is removed and made anew.
   write_host(c("ZQGSSCGI.TMP"), "stale contents, longer than the new ones");
   DosFileReplacement replacement;
   ASSERT_TRUE(begin_dos_file_replacement("C:\\AUTOEXEC.BAT", "C:\\ZQGSSCGI.TMP", &replacement));

@@ -123,10 +123,10 @@ bool finish_host_replacement(HostReplacement* replacement, std::string* error) {
     return false;
   }
   const bool flushed = ::fsync(replacement->fd) == 0;
-  const bool closed = ::close(replacement->fd) == 0 && flushed;
-  if (!closed) set_error(error, "cannot write", replacement->temporary_host_path);
+  const bool closed = ::close(replacement->fd) == 0;
   replacement->fd = -1;
-  if (!closed) {
+  if (!flushed || !closed) {
+    set_error(error, "cannot write", replacement->temporary_host_path);
     abandon_host_replacement(replacement);
     return false;
   }

@@ -22,7 +22,7 @@ struct HostReplacement {
   int fd = -1;
   std::string host_path;
   std::string temporary_host_path;
-  FolderLock lock;
+  FolderLock lock;  // the folder held while the replacement runs
 };
 
 // Starts replacing (or creating) the host file `path` through the temporary file
