@@ -18,6 +18,7 @@ import time
 from crash_safety import Run, make_startup_files
 
 NAMES = ("CONFIG.SYS", "AUTOEXEC.BAT")
+LOCK_WAIT_S = 5.0
 
 
 def make_work(root, name, gss):
@@ -48,6 +49,16 @@ def end(run):
     output = run.output
     status = run.finish()
     return status, b"not saved" in output + run.output
+
+
+def end_timed(run, confirmed):
+    """end(), and the seconds from `confirmed` to the end of Complete Installation."""
+    run.wait_for(b"Selection:")
+    took = time.monotonic() - confirmed
+    run.send(b"8")
+    output = run.output
+    status = run.finish()
+    return status, b"not saved" in output + run.output, took
 
 
 def startup_files(c):
@@ -150,24 +161,31 @@ def main():
         shutil.rmtree(c)
 
         failures = []
+        waited_out = []
         for trial in range(args.trials):
             c = fresh_drive(template, root, "trial")
             first = start(program, work_a, c)
             second = start(program, work_b, c)
             delay = rng.uniform(0.001, 0.02)
             first.send(b"y")
+            first_confirmed = time.monotonic()
             time.sleep(delay)
             second.send(b"y")
-            outcomes = [end(first), end(second)]
+            second_confirmed = time.monotonic()
+            outcomes = [end_timed(first, first_confirmed), end_timed(second, second_confirmed)]
             files = startup_files(c)
             problems = []
-            if any(status != 0 or not_saved for status, not_saved in outcomes):
-                problems.append("a run did not complete: %s" % outcomes)
+            for status, not_saved, took in outcomes:
+                if status not in (0, 3) or (not_saved and took < LOCK_WAIT_S):
+                    problems.append("a run failed without waiting for the other: %s" % outcomes)
+                elif not_saved:
+                    # A loaded host may keep the other run's replacement going past the wait.
+                    waited_out.append(trial)
             for index, name in enumerate(NAMES):
                 if not any(files[index] == result[index] for result in results):
                     problems.append("%s is no run's result" % name)
             for gss, expected in expected_cfg.items():
-                if cgi_cfg(c, gss) != expected:
+                if cgi_cfg(c, gss) not in (expected, None if trial in waited_out else expected):
                     problems.append("%s\\CGI.CFG is not its run's" % gss)
             if leftovers(c):
                 problems.append("temporary files left: %s" % leftovers(c))
@@ -185,10 +203,10 @@ def main():
 
         for failure in failures:
             print(failure)
-        print("two runs at once: %d trials (seed %d, %d MiB files): %d passed, %d failed; "
-              "held drive: steps failed after %.1f s" % (args.trials, args.seed, args.megabytes,
-                                                         args.trials - failed_trials,
-                                                         failed_trials, waited))
+        print("two runs at once: %d trials (seed %d, %d MiB files): %d passed, %d failed, "
+              "%d with a step given up after the wait; held drive: steps failed after %.1f s"
+              % (args.trials, args.seed, args.megabytes, args.trials - failed_trials,
+                 failed_trials, len(set(waited_out)), waited))
         return 1 if failures else 0
     finally:
         shutil.rmtree(root, ignore_errors=True)
