@@ -61,7 +61,7 @@ TEST_F(KeyHintWaitTest, TheHintStandsWhileTheKeyIsAwaitedAndIsGoneAfter) {
   move_cursor(7, status_row);
   at_next_key([&] { during_edit = key_hint(); });
   script_keys(keys::enter);
-  EXPECT_EQ(input_text(buffer), 0);
+  EXPECT_EQ(input_text(buffer), InputEnd::accepted);
   EXPECT_EQ(during_edit, line_editor_hint());
   EXPECT_STREQ(key_hint(), "");
 }

@@ -229,6 +229,9 @@ TEST_F(SelectColorDeviceTest, AFailedOrCancelledOutputFileKeepsThePortAsItWas) {
   } cases[] = {
       {"OUT.PLT" + keys::enter, "Invalid entry.  Must include full path name."},
       {"C:\\BAD*NAME.PLT" + keys::enter, "Invalid path."},
+      {"C:\\OUT:X.PLT" + keys::enter, "Invalid path."},
+      {"C:\\:OUT.PLT" + keys::enter, "Invalid path."},
+      {"C:\\OUT.PLT:" + keys::enter, "Invalid path."},
       {"C:\\NEW\\OUT.PLT" + keys::enter + "N", ""},
       {"C:\\EXISTS.PLT" + keys::enter + "n", ""},
       {"C:\\X.PLT" + keys::f1, ""},
@@ -254,6 +257,19 @@ TEST_F(SelectColorDeviceTest, AFailedOrCancelledOutputFileKeepsThePortAsItWas) {
   }
   EXPECT_FALSE(fs::exists(host('C', "NEW")));
   EXPECT_EQ(host_file_for_test(host('C', "EXISTS.PLT")), "");
+}
+
+TEST_F(SelectColorDeviceTest, AColonInTheOutputFilesDirectoryMakesNothingOnAnyDrive) {
+  map_test_drive('A', true);
+  run("28"
+      "C:\\A:B\\OUT.PLT" +
+      keys::enter + "Y");
+  EXPECT_EQ(port(), "LPT1:");
+  ASSERT_EQ(scripted_waits().size(), 1u);
+  EXPECT_EQ(scripted_waits()[0].status_line, "Could not make C:\\A:B");
+  EXPECT_EQ(fs::directory_iterator(host('A', "")), fs::directory_iterator());
+  EXPECT_FALSE(fs::exists(host('C', "B")));
+  EXPECT_FALSE(fs::exists(host('C', "OUT.PLT")));
 }
 
 TEST_F(SelectColorDeviceTest, AnotherDeviceKeepsEveryOtherSetting) {

@@ -31,23 +31,21 @@ FileChange directory_change(ChangeKind kind, const std::string& path, std::strin
   return change;
 }
 
-// Walks from the root of the current drive along the levels of `path` (after its "X:\"),
+// Walks from the root of the drive of `path` (a full path "X:\...") along its levels,
 // entering each level that exists and making each one that does not, and records each level
-// made or refused. Gives false when a level cannot be made or entered; `made` counts the
-// levels made.
+// made or refused. Each level is named by the whole path up to it, so that a level is never
+// read as a path of its own ("A:X" would name another drive). Gives false when a level cannot
+// be made or entered; `made` counts the levels made.
 bool make_levels(const char* path, int* made) {
   const char* level = path + 3;
   while (*level != '\0') {
     const char* end = std::strchr(level, '\\');
     const size_t length = end != nullptr ? static_cast<size_t>(end - level) : std::strlen(level);
     if (length > 0) {
-      char name[text_buffer_size];
-      std::memcpy(name, level, length);
-      name[length] = '\0';
-      if (!change_directory(name)) {
-        const std::string so_far(path, static_cast<size_t>(level - path) + length);
+      const std::string so_far(path, static_cast<size_t>(level - path) + length);
+      if (!change_directory(so_far.c_str())) {
         errno = 0;
-        if (!make_directory(name)) {
+        if (!make_directory(so_far.c_str())) {
           const int error_number = errno;
           record_file_change(
               directory_change(ChangeKind::failed, so_far,
@@ -58,7 +56,7 @@ bool make_levels(const char* path, int* made) {
         }
         record_file_change(directory_change(ChangeKind::written, so_far, ""));
         ++*made;
-        if (!change_directory(name)) return false;
+        if (!change_directory(so_far.c_str())) return false;
       }
     }
     level += length;

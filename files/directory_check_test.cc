@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "console/line_editor.h"
 #include "console/screen.h"
 #include "platform/critical_error.h"
 #include "platform/dos_drives.h"
@@ -154,6 +158,44 @@ TEST_F(DirectoryCheckTest, ALevelThatCannotBeMadeStopsTheWalk) {
   EXPECT_TRUE(fs::is_directory(host('C', "NEW")));  // made before the failure, and kept
   EXPECT_EQ(fs::directory_iterator(host('C', "NEW")), fs::directory_iterator());
   expect_place_kept();
+}
+
+// The host entries under `folder`, as relative paths, sorted.
+std::vector<std::string> tree_of(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    found.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(DirectoryCheckTest, AColonStandsOnlyAsTheSecondCharacterOfAPath) {
+  map_test_drive('A', true);
+  const struct {
+    const char* typed;
+    std::vector<std::string> made;  // on C:, below the root
+  } cases[] = {
+      {"C:\\GOOD\\A:X\\AFTER", {"GOOD"}},  // inside a level: another drive's name
+      {"C:\\A:B", {}},
+      {"C:\\C:FOO", {}},                // the path's own drive
+      {"C:\\GOOD\\:X", {"GOOD"}},        // at a level's start
+      {"C:\\GOOD\\X:\\AFTER", {"GOOD"}},  // at a level's end
+      {"C:\\GOOD:", {}},                // at the end of the path
+  };
+  for (const auto& c : cases) {
+    reset_scripted_machine();
+    fs::remove_all(host('C', "GOOD"));
+    char value[text_buffer_size] = "C:\\OLD";
+    script_keys(keys::ctrl_end + c.typed + keys::enter + "Y");
+    edit_directory("Enter GSS drivers path: ", value, sizeof value);
+    EXPECT_STREQ(value, "C:\\OLD") << c.typed;
+    EXPECT_EQ(screen_row_trimmed(25), std::string("Could not make ") + c.typed) << c.typed;
+    std::vector<std::string> expected = c.made;
+    expected.push_back("WORK");
+    EXPECT_EQ(tree_of(drive_folder('C')), expected) << c.typed;
+    EXPECT_EQ(tree_of(drive_folder('A')), std::vector<std::string>{}) << c.typed;
+    expect_place_kept();
+  }
 }
 
 TEST_F(DirectoryCheckTest, AnotherDriveKeepsTheDirectoryItWasLeftIn) {

@@ -7,11 +7,12 @@
 namespace razadaruz {
 
 // Reads the whole file at `path` into `contents`. Gives false when it cannot be opened or
-// read (`contents` is then empty).
+// read, or is not a plain file (a pipe is never waited on); `contents` is then empty.
 bool read_host_file(const std::string& path, std::string* contents);
 
 // Replaces the file at `path` with `contents`: writes them in full to `temporary_path` (in the
-// same folder), flushes it to the disk and renames it over `path` in one step. On any failure
+// same folder), flushes it to the disk and renames it over `path` in one step, holding the
+// lock of the folder of `path` meanwhile (see safe_replacement.h). On any failure
 // the temporary file is removed, the old file is left untouched, `error` (may be null) says
 // why and the result is false.
 bool replace_host_file(const std::string& path, const std::string& contents,

@@ -59,5 +59,54 @@ TEST_F(HostFilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(contents, "old");
 }
 
+TEST_F(HostFilesTest, APipeIsNeitherReadNorReplacedAndNeverWaitedOn) {
+  const std::string path = folder + "/razadaruz.set";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  std::string contents = "stale";
+  EXPECT_FALSE(read_host_file(path, &contents));
+  EXPECT_EQ(contents, "");
+  std::string error;
+  EXPECT_FALSE(replace_host_file(path, "new", path + ".tmp", &error));
+  EXPECT_NE(error.find("not a plain file"), std::string::npos) << error;
+  struct stat status;
+  ASSERT_EQ(lstat(path.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+}
+
+TEST_F(HostFilesTest, WhateverStandsAtTheTemporaryNameIsRemovedAsANameOnly) {
+  const std::string path = folder + "/razadaruz.set";
+  const std::string temporary = path + ".tmp";
+  const std::string outside = folder + "/outside";
+  const struct {
+    const char* name;
+    std::string make;  // a shell command putting the entry at the temporary name
+    bool replaced;
+  } cases[] = {
+      {"hard link", "ln '" + outside + "' '" + temporary + "'", true},
+      {"symbolic link", "ln -s '" + outside + "' '" + temporary + "'", true},
+      {"dangling link", "ln -s '" + folder + "/none' '" + temporary + "'", true},
+      {"pipe", "mkfifo '" + temporary + "'", true},
+      {"directory", "mkdir '" + temporary + "'", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(replace_host_file(path, "old", folder + "/t", nullptr));
+    ASSERT_TRUE(replace_host_file(outside, "precious", folder + "/t", nullptr));
+    ASSERT_EQ(std::system(c.make.c_str()), 0) << c.name;
+    std::string error;
+    EXPECT_EQ(replace_host_file(path, "new", temporary, &error), c.replaced) << c.name;
+    std::string contents;
+    ASSERT_TRUE(read_host_file(outside, &contents));
+    EXPECT_EQ(contents, "precious") << c.name;
+    ASSERT_TRUE(read_host_file(path, &contents));
+    EXPECT_EQ(contents, c.replaced ? "new" : "old") << c.name;
+    if (!c.replaced) {
+      EXPECT_NE(error.find(temporary), std::string::npos) << error;
+    }
+    std::system(("rm -rf '" + temporary + "'").c_str());
+  }
+  EXPECT_NE(access((folder + "/none").c_str(), F_OK), 0) << "nothing made through a link";
+}
+
 }  // namespace
 }  // namespace razadaruz

@@ -150,6 +150,20 @@ TEST_F(StartupBackupTest, NothingIsCopiedWithoutASourceOrOntoItOrWhereItCannotBe
   run(StartupFile::config_sys, keys::ctrl_end + "C:\\BLOCK.SAV" + keys::enter);
   expect_not_saved(highlight_attribute);
   EXPECT_TRUE(fs::is_directory(host('C', "BLOCK.SAV")));
+
+  // Names with a colon anywhere but after the drive letter.
+  map_test_drive('A', true);
+  for (const char* name : {"C:\\CONFIG:.SAV", "C:\\:CONFIG.SAV", "C:\\A:CONFIG.SAV"}) {
+    reset_scripted_machine();
+    run(StartupFile::config_sys, keys::ctrl_end + name + keys::enter);
+    expect_not_saved(highlight_attribute);
+  }
+  reset_scripted_machine();
+  run(StartupFile::config_sys, keys::ctrl_end + "C:\\A:B\\CONFIG.SAV" + keys::enter + "Y");
+  expect_not_saved(normal_attribute);
+  EXPECT_EQ(fs::directory_iterator(host('A', "")), fs::directory_iterator());
+  EXPECT_FALSE(fs::exists(host('C', "B")));
+  EXPECT_FALSE(fs::exists(host('C', "CONFIG.SAV")));
 }
 
 TEST_F(StartupBackupTest, TheResultTellsWhatBecameOfTheBackup) {

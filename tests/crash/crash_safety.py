@@ -44,16 +44,16 @@ def make_startup_files(folder, megabytes, rng):
 
 
 class Run:
-    """The program on a pseudo-terminal of 80x25 in `work`."""
+    """The program on a pseudo-terminal of 80x25 in `work`, given `args`."""
 
-    def __init__(self, program, work):
+    def __init__(self, program, work, args=()):
         self.output = b""
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
             os.chdir(work)
             os.environ["TERM"] = "xterm-256color"
-            os.execv(program, [program])
+            os.execv(program, [program] + list(args))
 
     def wait_for(self, text):
         """Reads the program's output until `text` (bytes) has come since the last wait."""

@@ -1,0 +1,198 @@
+#include "platform/dos_drive_map.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
+#include "platform/critical_error_hook.h"
+#include "platform/folder_lock.h"
+
+namespace razadaruz {
+
+namespace {
+
+constexpr int drive_c = 2;
+constexpr int no_forced_error = -1;
+
+// A drive letter of the machine.
+struct Drive {
+  std::string folder;                  // absolute host folder; empty when nothing is mapped
+  int forced_error = no_forced_error;  // the critical error every access raises, for tests
+};
+
+Drive drives[drive_count];
+// Each drive's current directory: DOS levels below the root, upper case.
+std::vector<std::string> directories[drive_count];
+int the_current_drive = drive_c;
+
+// Whether `drive` numbers one of the drive letters.
+bool is_drive(int drive) {
+  return drive >= 0 && drive < drive_count;
+}
+
+// Makes `folder` absolute against `base`, without trailing slashes.
+std::string absolute_folder(const std::string& folder, const std::string& base) {
+  if (folder.empty()) return folder;
+  std::string absolute = folder[0] == '/' ? folder : host_join(base, folder);
+  while (absolute.size() > 1 && absolute.back() == '/')
+    absolute.pop_back();
+  return absolute;
+}
+
+// The working directory of the host process, empty when it cannot be told.
+std::string working_directory_now() {
+  char* const name = ::getcwd(nullptr, 0);
+  if (name == nullptr) return std::string();
+  std::string result = name;
+  std::free(name);
+  return result;
+}
+
+// Reports the critical error `error_number` of a failing access. Whatever the handler
+// decides, the access fails: nothing was done that could pass for success.
+bool fail_access(int error_number, Report report = Report::raise) {
+  if (report == Report::raise) raise_critical_error(static_cast<uint8_t>(error_number), 0);
+  return false;
+}
+
+// Checks that `drive` holds a readable disk, raising the critical error of its state (unless
+// `report` is silent) when it does not; gives the real path of its folder.
+bool drive_ready(int drive, std::string* real_folder, Report report = Report::raise) {
+  const Drive& state = drives[drive];
+  if (state.forced_error != no_forced_error) return fail_access(state.forced_error, report);
+  if (state.folder.empty()) return fail_access(critical_error_drive_not_ready, report);
+  struct stat status;
+  if (::stat(state.folder.c_str(), &status) != 0) {
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    return fail_access(missing ? critical_error_drive_not_ready : critical_error_general_failure,
+                       report);
+  }
+  if (!S_ISDIR(status.st_mode) || !can_list(state.folder) ||
+      !real_path_of(state.folder, real_folder)) {
+    return fail_access(critical_error_general_failure, report);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report, LastLevel last) {
+  DosPath parsed;
+  if (!parse_dos_path(path, the_current_drive, directories, &parsed)) return false;
+  std::string real_folder;
+  if (!drive_ready(parsed.drive, &real_folder, report)) return false;
+  switch (resolve_on_host(parsed, drives[parsed.drive].folder, real_folder, last, resolved)) {
+    case HostLookup::resolved:
+      return true;
+    case HostLookup::outside:
+      return false;
+    case HostLookup::unlistable:
+      return fail_access(critical_error_general_failure, report);
+  }
+  return false;
+}
+
+const std::string& drive_host_folder(int drive) {
+  static const std::string none;
+  return is_drive(drive) ? drives[drive].folder : none;
+}
+
+bool set_up_drives(const CommandLine& command_line, const std::string& working_directory,
+                   std::string* error) {
+  for (Drive& drive : drives)
+    drive.forced_error = no_forced_error;
+  the_current_drive = drive_c;
+  if (command_line.any_drive) {
+    for (int drive = 0; drive < drive_count; ++drive) {
+      map_drive(drive, absolute_folder(command_line.drive_folders[drive], working_directory));
+    }
+    return true;
+  }
+  const std::string dos = host_join(absolute_folder(working_directory, "/"), "dos");
+  std::string folders[drive_count];
+  for (int drive = 0; drive < drive_count; ++drive) {
+    const std::string lower = host_join(dos, std::string(1, static_cast<char>('a' + drive)));
+    const std::string upper = host_join(dos, std::string(1, static_cast<char>('A' + drive)));
+    folders[drive] = !host_entry_exists(lower) && host_entry_exists(upper) ? upper : lower;
+  }
+  // A first run gets an empty C: drive.
+  if (!host_entry_exists(folders[drive_c])) {
+    const bool made = (::mkdir(dos.c_str(), 0777) == 0 || errno == EEXIST) &&
+                      ::mkdir(folders[drive_c].c_str(), 0777) == 0;
+    if (!made) {
+      if (error != nullptr) {
+        *error =
+            "cannot make the folder " + folders[drive_c] + " of drive C: " + std::strerror(errno);
+      }
+      for (int drive = 0; drive < drive_count; ++drive)
+        map_drive(drive, "");
+      return false;
+    }
+  }
+  for (int drive = 0; drive < drive_count; ++drive)
+    map_drive(drive, folders[drive]);
+  return true;
+}
+
+void map_drive(int drive, const std::string& host_folder) {
+  if (!is_drive(drive)) return;
+  drives[drive].folder = absolute_folder(host_folder, working_directory_now());
+  directories[drive].clear();
+}
+
+void fail_drive_for_tests(int drive, int error_number) {
+  if (is_drive(drive)) drives[drive].forced_error = error_number;
+}
+
+int current_drive() {
+  return the_current_drive;
+}
+
+void set_current_drive(int drive) {
+  if (is_drive(drive)) the_current_drive = drive;
+}
+
+bool get_current_directory(int drive, char* path, size_t size) {
+  if (!is_drive(drive) || path == nullptr) return false;
+  std::string real_folder;
+  if (!drive_ready(drive, &real_folder)) return false;
+  std::string text = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+  for (size_t i = 0; i < directories[drive].size(); ++i) {
+    if (i > 0) text += '\\';
+    text += directories[drive][i];
+  }
+  if (text.size() + 1 > size) return false;
+  std::memcpy(path, text.c_str(), text.size() + 1);
+  return true;
+}
+
+bool change_directory(const char* path) {
+  ResolvedPath resolved;
+  if (!resolve_dos_path(path, &resolved) || !resolved.exists() ||
+      !is_host_directory(resolved.host_path)) {
+    return false;
+  }
+  // A current directory that cannot be listed would fail every lookup made from it.
+  if (!can_list(resolved.host_path)) return fail_access(critical_error_general_failure);
+  std::vector<std::string>& directory = directories[resolved.drive];
+  directory.clear();
+  for (const std::string& level : resolved.levels)
+    directory.push_back(dos_upper_case(level));
+  return true;
+}
+
+bool make_directory(const char* path) {
+  ResolvedPath resolved;
+  if (!resolve_dos_path(path, &resolved) || !resolved.only_last_missing()) return false;
+  const ScopedFolderLock lock(drives[resolved.drive].folder, nullptr);
+  return lock.locked() && ::mkdir(resolved.host_path.c_str(), 0777) == 0;
+}
+
+}  // namespace razadaruz

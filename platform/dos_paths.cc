@@ -1,0 +1,203 @@
+#include "platform/dos_paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace razadaruz {
+
+namespace {
+
+// The ASCII letter `c` in upper case; any other byte as it is.
+char to_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether two names are equal without regard to the case of ASCII letters.
+bool same_ignoring_case(const std::string& first, const std::string& second) {
+  if (first.size() != second.size()) return false;
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (to_upper(first[i]) != to_upper(second[i])) return false;
+  }
+  return true;
+}
+
+// Whether the byte `c` can stand in a DOS name: printable ASCII, no blank, no separator or
+// wildcard.
+bool is_dos_name_byte(unsigned char c) {
+  if (c <= 0x20 || c >= 0x7F) return false;
+  return std::strchr("\"*+,/:;<=>?[\\]|", c) == nullptr;
+}
+
+// Whether the host entry `path` really lies in (or is) the folder whose real path is `root`.
+bool stays_inside(const std::string& path, const std::string& root) {
+  std::string real;
+  if (!real_path_of(path, &real)) return false;
+  if (root == "/" || real == root) return true;
+  return real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+         real[root.size()] == '/';
+}
+
+enum class Lookup { found, missing, failed };
+
+// Finds the host entry of `folder` that the upper-case DOS level `level` names: the entry of
+// exactly that name, else the first in byte order among those equal to it without regard to
+// case.
+// Only ASCII letters change with case, so a host name that DOS could not hold never matches
+// a level that it can.
+Lookup look_up(const std::string& folder, const std::string& level, std::string* name) {
+  DIR* const listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    return errno == ENOENT || errno == ENOTDIR ? Lookup::missing : Lookup::failed;
+  }
+  bool found = false;
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = ::readdir(listing);
+    if (entry == nullptr) {
+      if (errno != 0) {
+        ::closedir(listing);
+        return Lookup::failed;
+      }
+      break;
+    }
+    const std::string candidate = entry->d_name;
+    if (candidate == level) {
+      *name = candidate;
+      found = true;
+      break;
+    }
+    if (!same_ignoring_case(candidate, level)) continue;
+    if (!found || candidate < *name) *name = candidate;
+    found = true;
+  }
+  ::closedir(listing);
+  return found ? Lookup::found : Lookup::missing;
+}
+
+}  // namespace
+
+std::string dos_upper_case(std::string text) {
+  for (char& c : text)
+    c = to_upper(c);
+  return text;
+}
+
+bool is_dos_name(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (const char c : name) {
+    if (!is_dos_name_byte(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool parse_dos_path(const char* path, int current_drive,
+                    const std::vector<std::string>* current_directories, DosPath* parsed) {
+  if (path == nullptr || *path == '\0') return false;
+  const char* rest = path;
+  parsed->drive = current_drive;
+  if (path[1] == ':') {
+    const char letter = to_upper(path[0]);
+    if (letter < 'A' || letter > 'Z') return false;
+    parsed->drive = letter - 'A';
+    rest = path + 2;
+  }
+  parsed->levels.clear();
+  if (*rest == '\\') {
+    ++rest;
+  } else {
+    parsed->levels = current_directories[parsed->drive];
+  }
+  std::string level;
+  for (const char* at = rest;; ++at) {
+    if (*at != '\\' && *at != '\0') {
+      level += *at;
+      continue;
+    }
+    if (level == "..") {
+      if (!parsed->levels.empty()) parsed->levels.pop_back();  // the root has no parent
+    } else if (!level.empty() && level != ".") {
+      if (!is_dos_name(level)) return false;
+      parsed->levels.push_back(level);
+    }
+    level.clear();
+    if (*at == '\0') break;
+  }
+  return true;
+}
+
+std::string host_join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool real_path_of(const std::string& path, std::string* real) {
+  char* const resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return false;
+  *real = resolved;
+  std::free(resolved);
+  return true;
+}
+
+bool is_host_directory(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool is_host_regular_file(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool same_host_entry(const std::string& first, const std::string& second) {
+  struct stat first_status;
+  struct stat second_status;
+  return ::stat(first.c_str(), &first_status) == 0 && ::stat(second.c_str(), &second_status) == 0 &&
+         first_status.st_dev == second_status.st_dev && first_status.st_ino == second_status.st_ino;
+}
+
+bool host_entry_exists(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool can_list(const std::string& folder) {
+  DIR* const listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return false;
+  ::closedir(listing);
+  return true;
+}
+
+HostLookup resolve_on_host(const DosPath& path, const std::string& drive_folder,
+                           const std::string& real_root, LastLevel last, ResolvedPath* resolved) {
+  resolved->drive = path.drive;
+  resolved->levels = path.levels;
+  resolved->existing = 0;
+  std::string host = drive_folder;
+  resolved->folder_host_path = host;
+  bool missing = false;
+  for (size_t index = 0; index < path.levels.size(); ++index) {
+    const std::string level = dos_upper_case(path.levels[index]);
+    resolved->folder_host_path = host;
+    std::string name;
+    if (!missing) {
+      const Lookup result = look_up(host, level, &name);
+      if (result == Lookup::failed) return HostLookup::unlistable;
+      missing = result == Lookup::missing;
+    }
+    if (missing) name = level;
+    host = host_join(host, name);
+    if (!missing) {
+      const bool as_name = last == LastLevel::as_name && index + 1 == path.levels.size();
+      if (!as_name && !stays_inside(host, real_root)) return HostLookup::outside;
+      ++resolved->existing;
+    }
+  }
+  resolved->host_path = host;
+  return HostLookup::resolved;
+}
+
+}  // namespace razadaruz

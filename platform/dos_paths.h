@@ -1,0 +1,92 @@
+// DOS paths and their lookup among host entries.
+//
+// A DOS path is an optional drive ("C:"), then either a full path from the root ("\LQ50\GSS")
+// or a path relative to that drive's current directory ("GSS"), levels separated by "\". "."
+// stays and ".." climbs, never above the root. A level that DOS could not hold (control
+// characters, blanks and " * + , / : ; < = > ? [ \ ] |) makes the whole path unusable, so a
+// colon stands only as the second character of a path. Each level is upper-cased and looked
+// up among the host entries of its folder without regard to case, so that every operation
+// finds the same entry however the path is spelled; host entries whose names DOS could not
+// hold are not seen. No path is resolved to a host entry outside its drive's folder.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace razadaruz {
+
+// `text` with its ASCII letters in upper case.
+std::string dos_upper_case(std::string text);
+
+// Whether DOS could hold `name` as one level: not empty, not starting with a dot (so neither
+// "." nor ".." nor a hidden host name), and made of printable ASCII other than the blank,
+// separators and wildcards.
+bool is_dos_name(const std::string& name);
+
+// A DOS path taken apart: its drive (0 for A:) and its levels below the root, "." and ".."
+// applied, each level as it was written.
+struct DosPath {
+  int drive;
+  std::vector<std::string> levels;
+};
+
+// Takes `path` apart; a path without a drive is on `current_drive`, and a path that does not
+// start at the root starts at `current_directories[drive]` (the levels of each drive's current
+// directory). Gives false for an empty path, a drive that is not a letter, or a level DOS
+// could not hold.
+bool parse_dos_path(const char* path, int current_drive,
+                    const std::vector<std::string>* current_directories, DosPath* parsed);
+
+// Joins a host folder and a name in it.
+std::string host_join(const std::string& folder, const std::string& name);
+
+// The real host path (symbolic links resolved) of `path`; false when it cannot be resolved.
+bool real_path_of(const std::string& path, std::string* real);
+
+// Whether the host entry `path` is (or links to) a folder.
+bool is_host_directory(const std::string& path);
+
+// Whether the host entry `path` is (or links to) a plain file.
+bool is_host_regular_file(const std::string& path);
+
+// Whether two host paths lead to the same file or folder (device and inode).
+bool same_host_entry(const std::string& first, const std::string& second);
+
+// Whether a host entry of that name exists (a dangling link counts).
+bool host_entry_exists(const std::string& path);
+
+// Whether `folder` can be listed.
+bool can_list(const std::string& folder);
+
+// A DOS path resolved on its drive's host folder.
+struct ResolvedPath {
+  int drive;
+  std::vector<std::string> levels;  // below the root, as written
+  std::string host_path;            // the host entry the path names
+  std::string folder_host_path;     // the host folder holding it (the drive folder at the root)
+  size_t existing;                  // how many levels, from the root down, exist on the host
+
+  bool exists() const { return existing == levels.size(); }
+  bool only_last_missing() const { return existing + 1 == levels.size(); }
+};
+
+// How resolving levels on the host went.
+enum class HostLookup {
+  resolved,    // every level found or named in upper case below the first missing one
+  outside,     // a level leads out of the drive's folder
+  unlistable,  // a folder on the way cannot be listed: a disk failure
+};
+
+// Whether the entry at the last level of a path is followed where it leads (and must stay on
+// the drive), or taken as a name only, for a name that is removed and made anew.
+enum class LastLevel { followed, as_name };
+
+// Resolves `path` level by level from `drive_folder` (whose real path is `real_root`): each
+// level is looked up in upper case, the entry spelled exactly so winning, else the first in
+// byte order that matches without regard to case; levels from the first missing one on take
+// their upper-case names.
+HostLookup resolve_on_host(const DosPath& path, const std::string& drive_folder,
+                           const std::string& real_root, LastLevel last, ResolvedPath* resolved);
+
+}  // namespace razadaruz

@@ -1,0 +1,154 @@
+#include "platform/safe_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace razadaruz {
+
+namespace {
+
+void set_error(std::string* error, const std::string& what, const std::string& path) {
+  if (error != nullptr) *error = what + " " + path + ": " + std::strerror(errno);
+}
+
+// How many bytes of a replacement are written before the host is asked to start putting them
+// on the disk, so that the disk works while the rest is written and the final flush waits less.
+constexpr off_t write_behind_bytes = off_t{1} << 20;
+
+// Writes all of `size` bytes, going on after short writes and interruptions. Each time the
+// file grows past a multiple of write_behind_bytes, the host starts writing the stretch of
+// write_behind_bytes before it.
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written =
+        ::write(fd, data, std::min(size, static_cast<size_t>(write_behind_bytes)));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= 0 && end / write_behind_bytes != (end - written) / write_behind_bytes) {
+      const off_t boundary = end / write_behind_bytes * write_behind_bytes;
+      ::sync_file_range(fd, boundary - write_behind_bytes, write_behind_bytes,
+                        SYNC_FILE_RANGE_WRITE);
+    }
+  }
+  return true;
+}
+
+// The folder holding the host path `path`.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Flushes a host folder, so that a rename in it survives a crash.
+void sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Creates the temporary file `path` as a new file, after removing whatever name stood there
+// (a directory is left and fails). Gives its descriptor, or -1 with errno set.
+int create_temporary_file(const std::string& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// Whether the host entry `path` may be replaced: missing, or (through a link) a plain file.
+bool replaceable(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT;
+  if (S_ISREG(status.st_mode)) return true;
+  errno = EINVAL;
+  return false;
+}
+
+}  // namespace
+
+bool begin_host_replacement(const std::string& path, const std::string& temporary_path,
+                            const std::string& locked_folder, HostReplacement* replacement,
+                            std::string* error) {
+  *replacement = HostReplacement{};
+  if (!locked_folder.empty() && !lock_folder(locked_folder, &replacement->lock, error)) {
+    return false;
+  }
+  if (!replaceable(path)) {
+    if (error != nullptr) *error = "cannot replace " + path + ": it is not a plain file";
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  const int fd = create_temporary_file(temporary_path);
+  if (fd < 0) {
+    set_error(error, "cannot create", temporary_path);
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  replacement->fd = fd;
+  replacement->host_path = path;
+  replacement->temporary_host_path = temporary_path;
+  return true;
+}
+
+bool write_host_replacement(HostReplacement* replacement, const void* data, size_t size,
+                            std::string* error) {
+  if (replacement->fd < 0) return false;
+  if (write_all(replacement->fd, static_cast<const char*>(data), size)) return true;
+  // A replacement that lost bytes can never be finished.
+  set_error(error, "cannot write", replacement->temporary_host_path);
+  abandon_host_replacement(replacement);
+  return false;
+}
+
+bool finish_host_replacement(HostReplacement* replacement, std::string* error) {
+  if (replacement->fd < 0) {
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  const bool flushed = ::fsync(replacement->fd) == 0;
+  const bool closed = ::close(replacement->fd) == 0;
+  replacement->fd = -1;
+  if (!flushed || !closed) {
+    set_error(error, "cannot write", replacement->temporary_host_path);
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  if (::rename(replacement->temporary_host_path.c_str(), replacement->host_path.c_str()) != 0) {
+    set_error(error, "cannot replace", replacement->host_path);
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  replacement->temporary_host_path.clear();
+  sync_folder(folder_of(replacement->host_path));
+  unlock_folder(&replacement->lock);
+  return true;
+}
+
+void abandon_host_replacement(HostReplacement* replacement) {
+  if (replacement->fd >= 0) ::close(replacement->fd);
+  replacement->fd = -1;
+  if (!replacement->temporary_host_path.empty()) {
+    ::unlink(replacement->temporary_host_path.c_str());
+  }
+  replacement->temporary_host_path.clear();
+  unlock_folder(&replacement->lock);
+}
+
+}  // namespace razadaruz

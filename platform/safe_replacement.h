@@ -1,0 +1,63 @@
+// Safe replacement of a host file: its new bytes go to a temporary file in the same folder,
+// which is flushed to the disk and renamed over the file in one step, so that at every moment
+// the old file or the new one is whole. A replacement that fails or is given up removes its
+// temporary file and leaves the old file as it was.
+//
+// The temporary file is always a new file: whatever stands at its name (a file, a link of
+// either kind, a pipe, a device) is removed as a name only, never opened, and the file is
+// created exclusively, following no link, so that no byte is ever written through a link.
+// A directory at that name fails the replacement. While a replacement runs, it holds the
+// lock of the folder given for it (see folder_lock.h).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/folder_lock.h"
+
+namespace razadaruz {
+
+// A file being written in place of `host_path` through `temporary_host_path`.
+struct HostReplacement {
+  int fd = -1;
+  std::string host_path;
+  std::string temporary_host_path;
+  FolderLock lock;  // the folder held while the replacement runs
+};
+
+// Starts replacing (or creating) the host file `path` through the temporary file
+// `temporary_path` in the same folder, holding the lock of `locked_folder` (none when empty)
+// until the replacement ends. Gives false when the lock cannot be had, when `path` exists but
+// is not a plain file, when a directory stands at the temporary name, or when the host
+// refuses to create the temporary file; `error` (may be null) then says why.
+bool begin_host_replacement(const std::string& path, const std::string& temporary_path,
+                            const std::string& locked_folder, HostReplacement* replacement,
+                            std::string* error);
+
+// Writes bytes to a replacement; false when the host refuses (a full disk), and the
+// replacement is then given up.
+bool write_host_replacement(HostReplacement* replacement, const void* data, size_t size,
+                            std::string* error);
+
+// Flushes the temporary file to the disk, renames it over the file and flushes the folder.
+// On failure the replacement is given up.
+bool finish_host_replacement(HostReplacement* replacement, std::string* error);
+
+// Gives up a replacement: the temporary file is removed, the old file left as it was, the
+// lock let go. Nothing when the replacement is finished or was never begun.
+void abandon_host_replacement(HostReplacement* replacement);
+
+// Gives up its replacement when it goes out of scope unfinished, so that no early return
+// leaves a temporary file behind.
+class ReplacementGuard {
+ public:
+  explicit ReplacementGuard(HostReplacement* replacement) : replacement_(replacement) {}
+  ~ReplacementGuard() { abandon_host_replacement(replacement_); }
+  ReplacementGuard(const ReplacementGuard&) = delete;
+  ReplacementGuard& operator=(const ReplacementGuard&) = delete;
+
+ private:
+  HostReplacement* replacement_;
+};
+
+}  // namespace razadaruz

@@ -1,0 +1,65 @@
+#include "platform/safe_replacement.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "tests/temporary_folder.h"
+
+namespace razadaruz {
+namespace {
+
+class SafeReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override { folder = enter_temporary_folder(); }
+  void TearDown() override { leave_temporary_folder(folder); }
+
+  // The names in the scratch folder, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  TemporaryFolder folder;
+};
+
+TEST_F(SafeReplacementTest, TheGuardGivesUpAReplacementLeftUnfinishedAndKeepsAFinishedOne) {
+  write_host_file_for_test("FILE", "old");
+  {
+    HostReplacement replacement;
+    const ReplacementGuard guard(&replacement);
+    ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", ".", &replacement, nullptr));
+    ASSERT_TRUE(write_host_replacement(&replacement, "half", 4, nullptr));
+    EXPECT_EQ(names(), (std::vector<std::string>{"FILE", "FILE.TMP"}));
+  }
+  EXPECT_EQ(host_file_for_test("FILE"), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"FILE"});
+
+  {
+    HostReplacement replacement;
+    const ReplacementGuard guard(&replacement);
+    ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", ".", &replacement, nullptr));
+    ASSERT_TRUE(write_host_replacement(&replacement, "new", 3, nullptr));
+    ASSERT_TRUE(finish_host_replacement(&replacement, nullptr));
+  }
+  EXPECT_EQ(host_file_for_test("FILE"), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"FILE"});
+
+  // A replacement given up cannot be finished afterwards.
+  HostReplacement replacement;
+  ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", ".", &replacement, nullptr));
+  abandon_host_replacement(&replacement);
+  EXPECT_FALSE(write_host_replacement(&replacement, "x", 1, nullptr));
+  EXPECT_FALSE(finish_host_replacement(&replacement, nullptr));
+  EXPECT_EQ(host_file_for_test("FILE"), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"FILE"});
+}
+
+}  // namespace
+}  // namespace razadaruz
