@@ -4,6 +4,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -24,12 +25,8 @@ int item_row(size_t index) {
   return first_item_row + 2 * static_cast<int>(index);
 }
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool is_key_character(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return (c >= '0' && c <= '9') || is_ascii_letter(c);
 }
 
 // Calls `each(offset, c)` for every marked character of `text`, with its offset among the
@@ -85,7 +82,7 @@ int selected_option(const ChoiceLine& line, uint8_t key) {
   int current = 0;
   for_each_marked(line.options, [&](int, char c) {
     if (c >= '0' && c <= '9') current = c - '0';
-    if (option == 0 && is_key_character(c) && key == static_cast<uint8_t>(upper(c)))
+    if (option == 0 && is_key_character(c) && key == static_cast<uint8_t>(upper_case_ascii(c)))
       option = current;
   });
   return option;
@@ -102,7 +99,7 @@ int hotkey_column(const char* label) {
 char hotkey_key(const char* label) {
   char hotkey = 0;
   hotkey_offset(label, &hotkey);
-  return upper(hotkey);
+  return upper_case_ascii(hotkey);
 }
 
 std::string label_words(const char* label) {
@@ -176,7 +173,7 @@ void run_menu(const Menu& menu) {
 std::string choice_accepted_keys(const ChoiceLine& line) {
   std::string keys;
   for_each_marked(line.options, [&](int, char c) {
-    if (is_key_character(c)) keys += upper(c);
+    if (is_key_character(c)) keys += upper_case_ascii(c);
   });
   keys += leave_keys;
   keys += ' ';

@@ -16,14 +16,6 @@ namespace razadaruz {
 
 namespace {
 
-bool is_drive_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-int drive_of(char letter) {
-  return (letter >= 'a' ? letter - 'a' : letter - 'A');
-}
-
 // A step on the directory `path` for the record of the run.
 FileChange directory_change(ChangeKind kind, const std::string& path, std::string reason) {
   FileChange change{kind, "directory", path, "", std::move(reason)};
@@ -106,7 +98,7 @@ bool ensure_directory(const char* path, FileChange* outcome) {
   FileChange ending{ChangeKind::failed, "directory", path, "", ""};
   // The drive must be a letter: another character would leave the current drive in use, and
   // its directories would be made there.
-  if (std::strlen(path) < 3 || !is_drive_letter(path[0]) || path[1] != ':' || path[2] != '\\') {
+  if (std::strlen(path) < 3 || !is_ascii_letter(path[0]) || path[1] != ':' || path[2] != '\\') {
     show_status("Invalid entry.  Must include full path name. ");
     set_attribute(normal_attribute);
     beep();
@@ -116,7 +108,7 @@ bool ensure_directory(const char* path, FileChange* outcome) {
     if (outcome != nullptr) *outcome = ending;
     return false;
   }
-  set_current_drive(drive_of(path[0]));
+  set_current_drive(drive_number_of(path[0]));
   change_directory("\\");
   const char root[4] = {path[0], ':', '\\', '\0'};
   if (!check_drive(root)) {

@@ -1,4 +1,5 @@
 #include "platform/command_line.h"
+#include "platform/text_helpers.h"
 
 #include <sys/stat.h>
 
@@ -23,11 +24,11 @@ bool apply_drive(CommandLine& command_line, const std::string& value, const char
   const size_t equals = value.find('=');
   if (equals == std::string::npos || equals == 0 || equals > 2) return false;
   const char letter = value[0];
-  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) return false;
+  if (!is_ascii_letter(letter)) return false;
   if (equals == 2 && value[1] != ':') return false;
   const std::string folder = expand_home(value.substr(equals + 1), home);
   if (folder.empty()) return false;
-  const int index = (letter >= 'a' ? letter - 'a' : letter - 'A');
+  const int index = drive_number_of(letter);
   command_line.drive_folders[index] = folder;
   command_line.any_drive = true;
   return true;

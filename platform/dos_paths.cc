@@ -1,4 +1,5 @@
 #include "platform/dos_paths.h"
+#include "platform/text_helpers.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,16 +12,11 @@ namespace razadaruz {
 
 namespace {
 
-// The ASCII letter `c` in upper case; any other byte as it is.
-char to_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Whether two names are equal without regard to the case of ASCII letters.
 bool same_ignoring_case(const std::string& first, const std::string& second) {
   if (first.size() != second.size()) return false;
   for (size_t i = 0; i < first.size(); ++i) {
-    if (to_upper(first[i]) != to_upper(second[i])) return false;
+    if (upper_case_ascii(first[i]) != upper_case_ascii(second[i])) return false;
   }
   return true;
 }
@@ -82,7 +78,7 @@ Lookup look_up(const std::string& folder, const std::string& level, std::string*
 
 std::string dos_upper_case(std::string text) {
   for (char& c : text)
-    c = to_upper(c);
+    c = upper_case_ascii(c);
   return text;
 }
 
@@ -100,7 +96,7 @@ bool parse_dos_path(const char* path, int current_drive,
   const char* rest = path;
   parsed->drive = current_drive;
   if (path[1] == ':') {
-    const char letter = to_upper(path[0]);
+    const char letter = upper_case_ascii(path[0]);
     if (letter < 'A' || letter > 'Z') return false;
     parsed->drive = letter - 'A';
     rest = path + 2;

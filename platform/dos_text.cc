@@ -1,5 +1,6 @@
 #include "platform/dos_text.h"
 #include "platform/host_memory.h"
+#include "platform/text_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +17,6 @@ constexpr char end_of_file_mark = '\x1A';
 // so that short lines cost no more than their length.
 constexpr size_t largest_block = size_t{1} << 16;
 constexpr size_t smallest_block = 256;
-
-char to_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Where the lines that start at `begin` stop once they hold about `size` bytes: just after a
 // line feed, or at `end`.
@@ -132,7 +129,7 @@ size_t find_ignoring_case(const char* text, size_t from, size_t end, const char*
     }
     for (size_t i = start; i < stop; ++i) {
       size_t k = 0;
-      while (k < length && to_upper(text[i + k]) == marker[k])
+      while (k < length && upper_case_ascii(text[i + k]) == marker[k])
         ++k;
       if (k == length) return i;
     }

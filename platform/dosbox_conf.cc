@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/command_line.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -32,14 +33,6 @@ std::string lower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
-}
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool is_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // One word of a DOS command line. A word in double quotes keeps its blanks and loses its
@@ -138,11 +131,11 @@ void parse_mount_line(const std::vector<Word>& words, bool image_command, int li
   }
   if (positional.empty()) return;  // lists the mounts, or fails: no drive either way
   const std::string& target = positional[0];
-  const bool letter_given =
-      (target.size() == 1 || (target.size() == 2 && target[1] == ':')) && is_letter(target[0]);
+  const bool letter_given = (target.size() == 1 || (target.size() == 2 && target[1] == ':')) &&
+                            is_ascii_letter(target[0]);
   if (unmount) {
     if (!letter_given) return;
-    const char letter = upper(target[0]);
+    const char letter = upper_case_ascii(target[0]);
     for (size_t i = 0; i < conf->mounts.size(); ++i) {
       if (conf->mounts[i].letter == letter) {
         conf->mounts.erase(conf->mounts.begin() + static_cast<long>(i));
@@ -178,7 +171,7 @@ void parse_mount_line(const std::vector<Word>& words, bool image_command, int li
                           "' is not a drive letter: skipped");
     return;
   }
-  const char letter = upper(target[0]);
+  const char letter = upper_case_ascii(target[0]);
   const std::string drive = std::string(1, letter) + ":";
   if (type == "cdrom" || type == "iso") {
     conf->notes.push_back(where + drive + " is a CD-ROM (" + path +
@@ -300,14 +293,14 @@ bool apply_dosbox_conf(const DosboxConf& conf, CommandLine* command_line, std::s
 }
 
 bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
-  const char wanted = upper(drive);
+  const char wanted = upper_case_ascii(drive);
   char current = 'Z';  // DOSBox starts on its own drive Z:
   for (const std::string& line : conf.autoexec_lines) {
     const std::vector<Word> words = command_words(line);
     if (words.empty()) continue;
     std::string target = words[0].text;
-    if (words.size() == 1 && target.size() == 2 && is_letter(target[0]) && target[1] == ':') {
-      current = upper(target[0]);
+    if (words.size() == 1 && target.size() == 2 && is_ascii_letter(target[0]) && target[1] == ':') {
+      current = upper_case_ascii(target[0]);
       continue;
     }
     if (target == "call") {
@@ -315,8 +308,8 @@ bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
       target = lower(words[1].text);
     }
     char target_drive = current;
-    if (target.size() >= 2 && is_letter(target[0]) && target[1] == ':') {
-      target_drive = upper(target[0]);
+    if (target.size() >= 2 && is_ascii_letter(target[0]) && target[1] == ':') {
+      target_drive = upper_case_ascii(target[0]);
       target.erase(0, 2);
     }
     if (!target.empty() && (target[0] == '\\' || target[0] == '/')) target.erase(0, 1);
@@ -326,7 +319,7 @@ bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
 }
 
 std::string dosbox_autoexec_call_line(char drive) {
-  return "call " + std::string(1, upper(drive)) + ":\\AUTOEXEC.BAT";
+  return "call " + std::string(1, upper_case_ascii(drive)) + ":\\AUTOEXEC.BAT";
 }
 
 }  // namespace razadaruz

@@ -17,6 +17,16 @@ constexpr char upper_case_ascii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether `c` is one of the ASCII letters A to Z or a to z.
+constexpr bool is_ascii_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The drive number (0 for A:) of the drive letter `letter`, in either case.
+constexpr int drive_number_of(char letter) {
+  return upper_case_ascii(letter) - 'A';
+}
+
 // Converts the letters a to z of `text` to upper case; every other byte stays.
 void upper_case_ascii(char* text);
 std::string upper_case_ascii(std::string text);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text_helpers.h"
 #include "settings/device_catalogue.h"
 
 namespace razadaruz {
@@ -38,13 +39,6 @@ enum Field {
 
 // The longest path the screens take: what their 200-byte buffers hold.
 constexpr size_t path_capacity = 199;
-
-std::string upper_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // Whether `byte` can stand in a name DOS can hold: printable ASCII, no blank, no separator
 // or wildcard.
@@ -215,7 +209,7 @@ void copy_text(char* buffer, size_t size, const std::string& text) {
 // Stores `value` in `field` of `record` when the screens could have chosen it; the value
 // is taken in upper case. Only the field itself changes.
 bool store_value(int field, const std::string& given, InstallSettings& record) {
-  const std::string value = upper_case(given);
+  const std::string value = upper_case_ascii(given);
   if (const std::vector<std::string>* words = word_choices(field)) {
     bool listed = false;
     for (const std::string& word : *words)

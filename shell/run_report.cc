@@ -3,17 +3,12 @@
 #include <cstring>
 
 #include "platform/dos_drives.h"
+#include "platform/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {
 
 namespace {
-
-std::string upper_text(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // The last level of a DOS path ("CONFIG.SYS" of "C:\CONFIG.SYS") or of a host path.
 std::string last_level(const std::string& path, char separator) {
@@ -22,7 +17,7 @@ std::string last_level(const std::string& path, char separator) {
 }
 
 bool same_dos_path(const std::string& first, const std::string& second) {
-  return upper_text(first) == upper_text(second);
+  return upper_case_ascii(first) == upper_case_ascii(second);
 }
 
 // A DOS path in a directory, with no second backslash after a drive's root.

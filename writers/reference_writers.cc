@@ -1,4 +1,5 @@
 #include "writers/reference_writers.h"
+#include "platform/text_helpers.h"
 
 #include <cstddef>
 
@@ -41,11 +42,7 @@ std::string reference_dos_text(const std::vector<std::string>& lines) {
 }
 
 bool reference_mentions(const std::string& line, const char* marker) {
-  std::string upper = line;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper.find(marker) != std::string::npos;
+  return upper_case_ascii(line).find(marker) != std::string::npos;
 }
 
 std::string reference_config_sys(const std::string* old_contents, const char* gss_dir,
