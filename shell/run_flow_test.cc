@@ -4,6 +4,7 @@
 
 #include "console/screen.h"
 #include "platform/critical_error.h"
+#include "platform/host_changes.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
@@ -76,6 +77,33 @@ TEST_F(RunFlowTest, SettingsThatCannotBeSavedEndWithStatus1AndAReason) {
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_NE(outcome.error.find("settings"), std::string::npos);
   expect_cleared_in(0x07);
+}
+
+TEST_F(RunFlowTest, TheSavedSettingsFileIsRecordedOnlyAsAChangeWhenItsBytesChange) {
+  std::remove(settings_file_name);
+  const ChangeKind expected[] = {ChangeKind::written, ChangeKind::unchanged};
+  for (ChangeKind kind : expected) {
+    clear_recorded_file_changes();
+    reset_scripted_machine();
+    script_keys("Y8Y");
+    EXPECT_EQ(run_installation().exit_status, 0);
+    ASSERT_EQ(recorded_file_changes().size(), 1u);
+    const FileChange& change = recorded_file_changes()[0];
+    EXPECT_EQ(change.kind, kind);
+    EXPECT_EQ(change.step, "settings file");
+    EXPECT_EQ(change.host_path.front(), '/');
+    EXPECT_EQ(host_file_for_test(change.host_path), host_file_for_test(settings_file_name));
+  }
+  // Not saved: failed, with the reason the run ends with.
+  std::remove(settings_file_name);
+  write_host_file_for_test(std::string(settings_file_name) + "/blocker", "");
+  clear_recorded_file_changes();
+  reset_scripted_machine();
+  script_keys("Y8Y");
+  const RunOutcome outcome = run_installation();
+  ASSERT_EQ(recorded_file_changes().size(), 1u);
+  EXPECT_EQ(recorded_file_changes()[0].kind, ChangeKind::failed);
+  EXPECT_NE(outcome.error.find(recorded_file_changes()[0].reason), std::string::npos);
 }
 
 TEST_F(RunFlowTest, InstallsTheCriticalErrorHandlerFirst) {
