@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,7 +266,9 @@ bool terminal_type_usable(char* error, size_t error_size) {
     return false;
   }
   const char* move_sequence = tigetstr("cup");
-  const bool addressable = move_sequence != nullptr && move_sequence != reinterpret_cast<char*>(-1);
+  // tigetstr gives (char*)-1 for a name that is not a string capability.
+  const bool addressable =
+      move_sequence != nullptr && reinterpret_cast<intptr_t>(move_sequence) != -1;
   const bool prints_on_paper = tigetflag("hc") > 0 || tigetflag("gn") > 0;
   del_curterm(cur_term);
   if (!addressable || prints_on_paper) {

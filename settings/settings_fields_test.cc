@@ -25,7 +25,7 @@ InstallSettings defaults() {
 std::string record_text(const InstallSettings& record) {
   const InstallSettings saved = settings;
   settings = record;
-  const std::string text = settings_file_contents() + record.device_name + "|" +
+  std::string text = settings_file_contents() + record.device_name + "|" +
                            record.driver_name + "|" + record.base_driver_file;
   settings = saved;
   return text;
