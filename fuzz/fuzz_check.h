@@ -6,22 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/text_helpers.h"
+
 namespace razadaruz {
 
 // `text` with every byte outside printable ASCII written as \xNN.
 inline std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
+  return escaped_text(text);
 }
 
 // Reports the check `what` as failed, with `detail`, and aborts.

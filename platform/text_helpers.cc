@@ -19,6 +19,21 @@ std::string upper_case_ascii(std::string text) {
   return text;
 }
 
+std::string escaped_text(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 void format_into(char* buffer, size_t size, const char* format, va_list arguments) {
   if (size == 0) return;
   if (std::vsnprintf(buffer, size, format, arguments) < 0) buffer[0] = '\0';

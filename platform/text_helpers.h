@@ -31,6 +31,9 @@ constexpr int drive_number_of(char letter) {
 void upper_case_ascii(char* text);
 std::string upper_case_ascii(std::string text);
 
+// `text` with every byte outside printable ASCII written as \xNN, for a message.
+std::string escaped_text(const std::string& text);
+
 // Writes `format` filled from `arguments` as vprintf does into `buffer` of `size` bytes; a
 // longer text is cut, and the buffer is always terminated.
 void format_into(char* buffer, size_t size, const char* format, va_list arguments)

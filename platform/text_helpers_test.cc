@@ -61,5 +61,10 @@ TEST(FixedBuffers, TextsAreCutToFitAndAlwaysTerminated) {
   EXPECT_STREQ(buffer, "");
 }
 
+TEST(EscapedText, OnlyPrintableAsciiStandsAsItIs) {
+  EXPECT_EQ(escaped_text("C:\\LQ50 ~"), "C:\\LQ50 ~");
+  EXPECT_EQ(escaped_text(std::string("A\0\r\n\x1A\x7F\xE9", 7)), "A\\x00\\x0D\\x0A\\x1A\\x7F\\xE9");
+}
+
 }  // namespace
 }  // namespace razadaruz

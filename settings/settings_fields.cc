@@ -321,18 +321,7 @@ std::string stored_text(int field, const InstallSettings& record) {
 
 // `text` quoted for a message, bytes outside printable ASCII shown by their hex value.
 std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  return out + "\"";
+  return "\"" + escaped_text(text) + "\"";
 }
 
 // The kind of port a name is, as the screens set the two flags when they choose it.
