@@ -82,11 +82,13 @@ bool check_drive(const char* path) {
     if (critical_error_code != critical_error_drive_not_ready) {
       show_status("Could not read %s.  Press a key to continue.", path);
       beep();
-      while (read_key() == 0) {
+      while (!unattended() && read_key() == 0) {
       }
       set_attribute(normal_attribute);
       break;
     }
+    // With no one to insert a disk, a drive that is not ready fails at once.
+    if (unattended()) break;
     show_status("Please insert a disk into %s.  Press 1 to Continue, 2 to Cancel ", path);
     beep();
     const uint8_t key = read_choice("1", "120\r");
@@ -130,7 +132,7 @@ bool ensure_directory(const char* path, FileChange* outcome) {
       const int row = cursor_row();
       show_status("%s does not exist.  Create? (Y/N) ", path);
       // Here F1, F7 and 0 answer yes as well: only N declines.
-      const uint8_t key = read_choice("Yes", "\r YN0");
+      const uint8_t key = unattended() ? 'Y' : read_choice("Yes", "\r YN0");
       set_attribute(normal_attribute);
       move_cursor(1, status_row);
       clear_to_end_of_row();

@@ -33,6 +33,24 @@ bool apply_drive(CommandLine& command_line, const std::string& value, const char
   return true;
 }
 
+// The value of the option `name` at argv[*i]: the next argument for "--name VALUE", the
+// rest for "--name=VALUE". False when there is none, or it is empty.
+bool option_value(const std::string& name, int argc, const char* const* argv, int* i,
+                  std::string* value) {
+  const std::string argument = argv[*i];
+  if (argument == name) {
+    if (*i + 1 >= argc) return false;
+    *value = argv[++*i];
+  } else {
+    *value = argument.substr(name.size() + 1);
+  }
+  return !value->empty();
+}
+
+bool is_option(const std::string& argument, const std::string& name) {
+  return argument == name || argument.rfind(name + "=", 0) == 0;
+}
+
 CommandLine usage_error(std::string error) {
   CommandLine command_line{};
   command_line.action = CommandAction::usage_error;
@@ -46,6 +64,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
   CommandLine command_line{};
   command_line.action = CommandAction::run;
   bool options_ended = false;
+  bool complete = false;
+  const char* complete_only = nullptr;  // an option that only --complete takes
   for (int i = 0; i < argc; ++i) {
     const std::string argument = argv[i];
     if (options_ended) {
@@ -86,9 +106,48 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       command_line.dosbox_conf = expand_home(value, home);
     } else if (argument == "--quiet") {
       command_line.quiet = true;
+    } else if (argument == "--complete") {
+      complete = true;
+    } else if (argument == "--list-devices") {
+      if (argc != 1) return usage_error("--list-devices takes no other options");
+      command_line.action = CommandAction::list_devices;
+    } else if (argument == "--backup") {
+      command_line.backup = true;
+      complete_only = "--backup";
+    } else if (argument == "--dry-run") {
+      command_line.dry_run = true;
+      complete_only = "--dry-run";
+    } else if (is_option(argument, "--settings")) {
+      std::string value;
+      if (!option_value("--settings", argc, argv, &i, &value)) {
+        return usage_error("--settings needs a FILE");
+      }
+      if (!command_line.settings_file.empty()) return usage_error("--settings given twice");
+      command_line.settings_file = expand_home(value, home);
+    } else if (is_option(argument, "--set")) {
+      std::string value;
+      if (!option_value("--set", argc, argv, &i, &value) || value.find('=') == std::string::npos) {
+        return usage_error("--set needs FIELD=VALUE");
+      }
+      command_line.assignments.push_back(value);
+      complete_only = "--set";
+    } else if (is_option(argument, "--copy-from")) {
+      std::string value;
+      if (!option_value("--copy-from", argc, argv, &i, &value)) {
+        return usage_error("--copy-from needs a DOS directory");
+      }
+      if (!command_line.copy_from.empty()) return usage_error("--copy-from given twice");
+      command_line.copy_from = value;
+      complete_only = "--copy-from";
     } else {
       return usage_error("unknown argument '" + argument + "'");
     }
+  }
+  if (complete) {
+    if (command_line.monochrome) return usage_error("--monochrome draws no screen with --complete");
+    command_line.action = CommandAction::complete;
+  } else if (complete_only != nullptr) {
+    return usage_error(std::string(complete_only) + " needs --complete");
   }
   return command_line;
 }
