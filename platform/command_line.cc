@@ -167,12 +167,16 @@ void check_drive_folders(CommandLine& command_line) {
 }
 
 const char* usage_line() {
-  return "usage: razadaruz [--drive LETTER=DIR]... | --help | --version\n";
+  return "usage: razadaruz [--complete] [DRIVES] [--settings FILE] [OPTION]...\n"
+         "       razadaruz --list-devices | --help | --version\n";
 }
 
 const char* help_text() {
-  return "usage: razadaruz [--drive LETTER=DIR]...\n"
-         "       razadaruz --help | --version\n"
+  return "usage: razadaruz [DRIVES] [--settings FILE] [--monochrome] [--quiet]\n"
+         "       razadaruz --complete [DRIVES] [--settings FILE] [--set FIELD=VALUE]...\n"
+         "                 [--copy-from DOSDIR] [--backup] [--dry-run] [--quiet]\n"
+         "       razadaruz --list-devices | --help | --version\n"
+         "DRIVES: [--drive LETTER=DIR]... [--dosbox-conf FILE]\n"
          "\n"
          "Installs the GSS CGI graphics drivers for a colour output device on DOS drives\n"
          "that are folders of this machine, as a DOS emulator maps them.\n"
@@ -183,6 +187,23 @@ const char* help_text() {
          "                      last one for a letter wins; a missing folder is a drive\n"
          "                      with no disk in it; a leading ~ is the home folder.\n"
          "                      With any --drive, only the letters given are drives\n"
+         "  --dosbox-conf FILE  map the other drives from the mount lines of the\n"
+         "                      [autoexec] section of a DOSBox configuration\n"
+         "  --settings FILE     keep the settings in FILE instead of razadaruz.set\n"
+         "  --monochrome        show the screens without colour\n"
+         "  --quiet             print no report of what the run changed\n"
+         "  --complete          complete the installation without the screens, from the\n"
+         "                      settings file: nothing is asked (the answer is yes), a\n"
+         "                      drive with no disk fails its step, the settings file is\n"
+         "                      not rewritten. With --complete only:\n"
+         "    --set FIELD=VALUE   change a field of the settings for this run (the names\n"
+         "                        of the settings file: gss_dir, device_id, port_name...)\n"
+         "    --copy-from DOSDIR  first copy GSSCGI.SYS and the device's driver from\n"
+         "                        DOSDIR into the GSS files directory\n"
+         "    --backup            first back the startup files up as CONFIG.SAV and\n"
+         "                        AUTOEXEC.SAV\n"
+         "    --dry-run           change nothing: print the differences and the copies\n"
+         "  --list-devices      print the devices: id, class, name and driver, tab-parted\n"
          "  -h, --help          print this text and exit\n"
          "  --version           print the version and the licence and exit\n"
          "  --                  end the options\n"
@@ -201,10 +222,11 @@ const char* help_text() {
          "                F1 cancels and keeps the old value, Enter accepts\n"
          "  Ctrl+C        ends the run at once without saving; Ctrl+Z suspends it\n"
          "\n"
-         "Exit status: 0 after a normal end; 1 when the settings could not be saved, the\n"
-         "run could not start (no terminal, dos/c not made) or the output could not be\n"
-         "written; 2 for a bad option; 130 after Ctrl+C, 143 after SIGTERM, 129 after\n"
-         "SIGHUP.\n"
+         "Exit status: 0 after a normal end; 1 when the settings could not be saved or\n"
+         "read, the run could not start (no terminal, dos/c not made) or the output\n"
+         "could not be written; 2 for a bad option or a setting the screens could not\n"
+         "choose; 3 when the installation left a file not written or a step failed;\n"
+         "130 after Ctrl+C, 143 after SIGTERM, 129 after SIGHUP, 131 after SIGQUIT.\n"
          "\n"
          "The manual page tells everything in full: man razadaruz\n";
 }
