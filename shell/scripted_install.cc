@@ -66,6 +66,13 @@ void show_difference(const std::string& dos_path, const std::string* old_content
 // could not be read (the run would leave it alone).
 const std::string* dry_old_contents(const std::string& dos_path, std::string* contents,
                                     bool* readable, std::string* output) {
+  // A drive with no disk, or one that cannot be read, would fail the step.
+  const std::string root = dos_path.substr(0, 3);
+  if (!check_drive(root.c_str())) {
+    *readable = false;
+    *output += "The drive " + root + " cannot be read: " + dos_path + " would not be written.\n";
+    return nullptr;
+  }
   errno = 0;
   const OldFile old = read_old_file(dos_path.c_str(), contents);
   *readable = old != OldFile::unreadable;

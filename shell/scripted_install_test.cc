@@ -292,6 +292,15 @@ TEST_F(ScriptedInstallTest, ABootDriveWithNoDiskFailsAtOnce) {
   EXPECT_NE(outcome.output.find("CONFIG.SYS"), std::string::npos) << outcome.output;
   EXPECT_FALSE(fs::exists(drive_folder('A')));
   EXPECT_TRUE(scripted_waits().empty());
+  // A dry run says so instead of showing a new file.
+  options.dry_run = true;
+  const ScriptedOutcome dry = complete(options);
+  EXPECT_EQ(dry.exit_status, 0);
+  EXPECT_NE(
+      dry.output.find("The drive A:\\ cannot be read: A:\\CONFIG.SYS would not be written.\n"),
+      std::string::npos)
+      << dry.output;
+  EXPECT_EQ(dry.output.find("/dev/null"), std::string::npos) << dry.output;
 }
 
 }  // namespace
