@@ -35,7 +35,7 @@ FileChange directory_change(ChangeKind kind, const std::string& path, std::strin
 // entering each level that exists and making each one that does not, and records each level
 // made or refused. Each level is named by the whole path up to it, so that a level is never
 // read as a path of its own ("A:X" would name another drive). Gives false when a level cannot
-// be made or entered; `made` counts the levels made.
+// be made or entered; `made` counts the levels made, by this run or by another meanwhile.
 bool make_levels(const char* path, int* made) {
   const char* level = path + 3;
   while (*level != '\0') {
@@ -45,18 +45,22 @@ bool make_levels(const char* path, int* made) {
       const std::string so_far(path, static_cast<size_t>(level - path) + length);
       if (!change_directory(so_far.c_str())) {
         errno = 0;
-        if (!make_directory(so_far.c_str())) {
-          const int error_number = errno;
-          record_file_change(
-              directory_change(ChangeKind::failed, so_far,
-                               dos_entry_exists(so_far.c_str())
-                                   ? "a file stands at its name"
-                                   : host_reason(error_number, "the name cannot be made")));
+        const bool made_here = make_directory(so_far.c_str());
+        const int error_number = errno;
+        if (made_here) record_file_change(directory_change(ChangeKind::written, so_far, ""));
+        // Another run may have made the level since it was looked for: it is then there to
+        // enter, and counts as made for the caller, though not by this run.
+        if (!change_directory(so_far.c_str())) {
+          if (!made_here) {
+            record_file_change(
+                directory_change(ChangeKind::failed, so_far,
+                                 dos_entry_exists(so_far.c_str())
+                                     ? "a file stands at its name"
+                                     : host_reason(error_number, "the name cannot be made")));
+          }
           return false;
         }
-        record_file_change(directory_change(ChangeKind::written, so_far, ""));
         ++*made;
-        if (!change_directory(so_far.c_str())) return false;
       }
     }
     level += length;

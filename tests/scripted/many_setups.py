@@ -70,7 +70,7 @@ def expect_status(result, status, what):
 
 def loop(runner, folders, statuses):
     for folder in folders:
-        statuses.append((folder, runner.run(folder, "--quiet")))
+        statuses.append((folder, runner.run(folder)))
 
 
 def main():
@@ -105,9 +105,11 @@ def main():
             expect_status(result, 2, " ".join(refused))
             if drive_state(first) != before:
                 fail(" ".join(refused) + " changed the drive")
+        once = {}
         for folder in folders:
-            for attempt in range(2):
-                expect_status(runner.run(folder, "--quiet"), 0, folder)
+            expect_status(runner.run(folder, "--quiet"), 0, folder)
+            once[folder] = drive_state(folder)
+            expect_status(runner.run(folder, "--quiet"), 0, folder)
         final = {folder: drive_state(folder) for folder in folders}
         for folder, state in final.items():
             for name in ("CONFIG.SYS", "AUTOEXEC.BAT", "LQ50/GSS/CGI.CFG"):
@@ -120,8 +122,8 @@ def main():
             if drive_state(folder) != state or b"changed nothing" not in third.stdout:
                 fail("%s: a third run changed the files" % folder)
 
-        # Two loops at once over fresh copies of the same set-ups: each folder ends whole and
-        # as the serial runs left it.
+        # Two loops at once over fresh copies of the same set-ups: each folder ends whole, as
+        # two serial runs leave it, or as one does when both runs found no startup file.
         folders = make_setups(base, args.setups)
         statuses = []
         threads = [threading.Thread(target=loop, args=(runner, folders, statuses))
@@ -133,7 +135,7 @@ def main():
         for folder, result in statuses:
             expect_status(result, 0, "two loops at once, " + folder)
         for folder in folders:
-            if drive_state(folder) != final[folder]:
+            if drive_state(folder) not in (final[folder], once[folder]):
                 fail("%s: two loops at once left other files: %s" % (folder, drive_state(folder)))
         with open(settings, "rb") as f:
             if f.read() != chosen:
