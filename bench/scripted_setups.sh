@@ -21,6 +21,7 @@ make_setups() {
     folder="$work/setups/c$i"
     mkdir "$folder"
     printf 'FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\ANSI.SYS\r\n' >"$folder/CONFIG.SYS"
+    # shellcheck disable=SC2016  # $P$G is the DOS prompt's own text
     printf '@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\UTIL\r\n' >"$folder/AUTOEXEC.BAT"
   done
 }
