@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/key_hints.h"
@@ -15,9 +16,23 @@ namespace {
 
 constexpr int beep_ms = 500;
 
+bool no_one_at_the_keyboard = false;
+
 }  // namespace
 
+void set_unattended(bool on) {
+  no_one_at_the_keyboard = on;
+}
+
+bool unattended() {
+  return no_one_at_the_keyboard;
+}
+
 KeyPress read_key_press() {
+  if (no_one_at_the_keyboard) {
+    std::fputs("razadaruz: a key was asked for where no one can answer\n", stderr);
+    std::abort();
+  }
   KeyPress key{};
   key.code = machine_read_key_byte();
   if (key.code == 0) key.scan = machine_read_key_byte();
@@ -54,10 +69,12 @@ bool ask_yes_no() {
 }
 
 void beep() {
+  if (no_one_at_the_keyboard) return;
   machine_beep_ms(beep_ms);
 }
 
 void pause_ms(int ms) {
+  if (no_one_at_the_keyboard) return;
   machine_pause_ms(ms);
 }
 

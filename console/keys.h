@@ -46,6 +46,12 @@ uint8_t read_choice(const char* default_text, const char* accepted);
 // (so F1 and F7 too) are no. The default "Yes" shows under the cursor.
 bool ask_yes_no();
 
+// No one is at the keyboard: the installer runs from a script. Beeps and pauses then return at
+// once, and the checks and copies that would ask a question take the answer yes themselves;
+// reading a key in this mode is a fault of the caller and ends the program.
+void set_unattended(bool on);
+bool unattended();
+
 // An 800 Hz tone for 500 ms, then silence; returns when the tone has ended.
 void beep();
 

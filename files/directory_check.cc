@@ -27,7 +27,7 @@ FileChange directory_change(ChangeKind kind, const std::string& path, std::strin
 // entering each level that exists and making each one that does not, and records each level
 // made or refused. Each level is named by the whole path up to it, so that a level is never
 // read as a path of its own ("A:X" would name another drive). Gives false when a level cannot
-// be made or entered; `made` counts the levels made.
+// be made or entered; `made` counts the levels made, by this run or by another meanwhile.
 bool make_levels(const char* path, int* made) {
   const char* level = path + 3;
   while (*level != '\0') {
@@ -37,18 +37,22 @@ bool make_levels(const char* path, int* made) {
       const std::string so_far(path, static_cast<size_t>(level - path) + length);
       if (!change_directory(so_far.c_str())) {
         errno = 0;
-        if (!make_directory(so_far.c_str())) {
-          const int error_number = errno;
-          record_file_change(
-              directory_change(ChangeKind::failed, so_far,
-                               dos_entry_exists(so_far.c_str())
-                                   ? "a file stands at its name"
-                                   : host_reason(error_number, "the name cannot be made")));
+        const bool made_here = make_directory(so_far.c_str());
+        const int error_number = errno;
+        if (made_here) record_file_change(directory_change(ChangeKind::written, so_far, ""));
+        // Another run may have made the level since it was looked for: it is then there to
+        // enter, and counts as made for the caller, though not by this run.
+        if (!change_directory(so_far.c_str())) {
+          if (!made_here) {
+            record_file_change(
+                directory_change(ChangeKind::failed, so_far,
+                                 dos_entry_exists(so_far.c_str())
+                                     ? "a file stands at its name"
+                                     : host_reason(error_number, "the name cannot be made")));
+          }
           return false;
         }
-        record_file_change(directory_change(ChangeKind::written, so_far, ""));
         ++*made;
-        if (!change_directory(so_far.c_str())) return false;
       }
     }
     level += length;
@@ -74,11 +78,13 @@ bool check_drive(const char* path) {
     if (critical_error_code != critical_error_drive_not_ready) {
       show_status("Could not read %s.  Press a key to continue.", path);
       beep();
-      while (read_key() == 0) {
+      while (!unattended() && read_key() == 0) {
       }
       set_attribute(normal_attribute);
       break;
     }
+    // With no one to insert a disk, a drive that is not ready fails at once.
+    if (unattended()) break;
     show_status("Please insert a disk into %s.  Press 1 to Continue, 2 to Cancel ", path);
     beep();
     const uint8_t key = read_choice("1", "120\r");
@@ -122,7 +128,7 @@ bool ensure_directory(const char* path, FileChange* outcome) {
       const int row = cursor_row();
       show_status("%s does not exist.  Create? (Y/N) ", path);
       // Here F1, F7 and 0 answer yes as well: only N declines.
-      const uint8_t key = read_choice("Yes", "\r YN0");
+      const uint8_t key = unattended() ? 'Y' : read_choice("Yes", "\r YN0");
       set_attribute(normal_attribute);
       move_cursor(1, status_row);
       clear_to_end_of_row();

@@ -38,6 +38,7 @@ void report_line(const char* format, ...) {
 
 // Asks whether to overwrite the destination: Y and Enter go on; N and 0 (F1, F7) do not.
 bool may_overwrite(const char* destination) {
+  if (unattended()) return true;
   put_text("\r\n");
   set_attribute(highlight_attribute);
   put_format("%s already exists, overwrite it? ", destination);
@@ -178,7 +179,7 @@ bool copy_file(const char* destination, const char* source, FileChange* result) 
   set_attribute(normal_attribute);
   show_status("Press a key to continue.");
   set_attribute(normal_attribute);
-  while (read_key() == 0) {
+  while (!unattended() && read_key() == 0) {
   }
   restore_current_place(place);
   return copied;

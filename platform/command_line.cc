@@ -34,6 +34,24 @@ bool apply_drive(CommandLine& command_line, const std::string& value, const char
   return true;
 }
 
+// The value of the option `name` at argv[*i]: the next argument for "--name VALUE", the
+// rest for "--name=VALUE". False when there is none, or it is empty.
+bool option_value(const std::string& name, int argc, const char* const* argv, int* i,
+                  std::string* value) {
+  const std::string argument = argv[*i];
+  if (argument == name) {
+    if (*i + 1 >= argc) return false;
+    *value = argv[++*i];
+  } else {
+    *value = argument.substr(name.size() + 1);
+  }
+  return !value->empty();
+}
+
+bool is_option(const std::string& argument, const std::string& name) {
+  return argument == name || argument.rfind(name + "=", 0) == 0;
+}
+
 CommandLine usage_error(std::string error) {
   CommandLine command_line{};
   command_line.action = CommandAction::usage_error;
@@ -47,6 +65,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
   CommandLine command_line{};
   command_line.action = CommandAction::run;
   bool options_ended = false;
+  bool complete = false;
+  const char* complete_only = nullptr;  // an option that only --complete takes
   for (int i = 0; i < argc; ++i) {
     const std::string argument = argv[i];
     if (options_ended) {
@@ -87,9 +107,48 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       command_line.dosbox_conf = expand_home(value, home);
     } else if (argument == "--quiet") {
       command_line.quiet = true;
+    } else if (argument == "--complete") {
+      complete = true;
+    } else if (argument == "--list-devices") {
+      if (argc != 1) return usage_error("--list-devices takes no other options");
+      command_line.action = CommandAction::list_devices;
+    } else if (argument == "--backup") {
+      command_line.backup = true;
+      complete_only = "--backup";
+    } else if (argument == "--dry-run") {
+      command_line.dry_run = true;
+      complete_only = "--dry-run";
+    } else if (is_option(argument, "--settings")) {
+      std::string value;
+      if (!option_value("--settings", argc, argv, &i, &value)) {
+        return usage_error("--settings needs a FILE");
+      }
+      if (!command_line.settings_file.empty()) return usage_error("--settings given twice");
+      command_line.settings_file = expand_home(value, home);
+    } else if (is_option(argument, "--set")) {
+      std::string value;
+      if (!option_value("--set", argc, argv, &i, &value) || value.find('=') == std::string::npos) {
+        return usage_error("--set needs FIELD=VALUE");
+      }
+      command_line.assignments.push_back(value);
+      complete_only = "--set";
+    } else if (is_option(argument, "--copy-from")) {
+      std::string value;
+      if (!option_value("--copy-from", argc, argv, &i, &value)) {
+        return usage_error("--copy-from needs a DOS directory");
+      }
+      if (!command_line.copy_from.empty()) return usage_error("--copy-from given twice");
+      command_line.copy_from = value;
+      complete_only = "--copy-from";
     } else {
       return usage_error("unknown argument '" + argument + "'");
     }
+  }
+  if (complete) {
+    if (command_line.monochrome) return usage_error("--monochrome draws no screen with --complete");
+    command_line.action = CommandAction::complete;
+  } else if (complete_only != nullptr) {
+    return usage_error(std::string(complete_only) + " needs --complete");
   }
   return command_line;
 }
@@ -109,12 +168,16 @@ void check_drive_folders(CommandLine& command_line) {
 }
 
 const char* usage_line() {
-  return "usage: razadaruz [--drive LETTER=DIR]... | --help | --version\n";
+  return "usage: razadaruz [--complete] [DRIVES] [--settings FILE] [OPTION]...\n"
+         "       razadaruz --list-devices | --help | --version\n";
 }
 
 const char* help_text() {
-  return "usage: razadaruz [--drive LETTER=DIR]...\n"
-         "       razadaruz --help | --version\n"
+  return "usage: razadaruz [DRIVES] [--settings FILE] [--monochrome] [--quiet]\n"
+         "       razadaruz --complete [DRIVES] [--settings FILE] [--set FIELD=VALUE]...\n"
+         "                 [--copy-from DOSDIR] [--backup] [--dry-run] [--quiet]\n"
+         "       razadaruz --list-devices | --help | --version\n"
+         "DRIVES: [--drive LETTER=DIR]... [--dosbox-conf FILE]\n"
          "\n"
          "Installs the GSS CGI graphics drivers for a colour output device on DOS drives\n"
          "that are folders of this machine, as a DOS emulator maps them.\n"
@@ -125,6 +188,23 @@ const char* help_text() {
          "                      last one for a letter wins; a missing folder is a drive\n"
          "                      with no disk in it; a leading ~ is the home folder.\n"
          "                      With any --drive, only the letters given are drives\n"
+         "  --dosbox-conf FILE  map the other drives from the mount lines of the\n"
+         "                      [autoexec] section of a DOSBox configuration\n"
+         "  --settings FILE     keep the settings in FILE instead of razadaruz.set\n"
+         "  --monochrome        show the screens without colour\n"
+         "  --quiet             print no report of what the run changed\n"
+         "  --complete          complete the installation without the screens, from the\n"
+         "                      settings file: nothing is asked (the answer is yes), a\n"
+         "                      drive with no disk fails its step, the settings file is\n"
+         "                      not rewritten. With --complete only:\n"
+         "    --set FIELD=VALUE   change a field of the settings for this run (the names\n"
+         "                        of the settings file: gss_dir, device_id, port_name...)\n"
+         "    --copy-from DOSDIR  first copy GSSCGI.SYS and the device's driver from\n"
+         "                        DOSDIR into the GSS files directory\n"
+         "    --backup            first back the startup files up as CONFIG.SAV and\n"
+         "                        AUTOEXEC.SAV\n"
+         "    --dry-run           change nothing: print the differences and the copies\n"
+         "  --list-devices      print the devices: id, class, name and driver, tab-parted\n"
          "  -h, --help          print this text and exit\n"
          "  --version           print the version and the licence and exit\n"
          "  --                  end the options\n"
@@ -143,10 +223,11 @@ const char* help_text() {
          "                F1 cancels and keeps the old value, Enter accepts\n"
          "  Ctrl+C        ends the run at once without saving; Ctrl+Z suspends it\n"
          "\n"
-         "Exit status: 0 after a normal end; 1 when the settings could not be saved, the\n"
-         "run could not start (no terminal, dos/c not made) or the output could not be\n"
-         "written; 2 for a bad option; 130 after Ctrl+C, 143 after SIGTERM, 129 after\n"
-         "SIGHUP.\n"
+         "Exit status: 0 after a normal end; 1 when the settings could not be saved or\n"
+         "read, the run could not start (no terminal, dos/c not made) or the output\n"
+         "could not be written; 2 for a bad option or a setting the screens could not\n"
+         "choose; 3 when the installation left a file not written or a step failed;\n"
+         "130 after Ctrl+C, 143 after SIGTERM, 129 after SIGHUP, 131 after SIGQUIT.\n"
          "\n"
          "The manual page tells everything in full: man razadaruz\n";
 }

@@ -2,21 +2,27 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace razadaruz {
 
 // What the command line asks for.
 enum class CommandAction {
-  run,          // run the installer
-  help,         // print the help text
-  version,      // print the version
-  usage_error,  // a bad option: print `error` and the usage line, exit with status 2
+  run,           // run the installer
+  help,          // print the help text
+  version,       // print the version
+  complete,      // complete the installation without the screens (--complete)
+  list_devices,  // print the device catalogue
+  usage_error,   // a bad option: print `error` and the usage line, exit with status 2
 };
 
 // The parsed command line. `drive_folders[i]` is the host folder given for drive 'A' + i with
 // --drive, empty when that drive was not given; `any_drive` is true when at least one was.
 // `dosbox_conf` is the DOSBox configuration file that maps the other drives, empty when none
-// was given; `quiet` leaves out the report after the run.
+// was given; `quiet` leaves out the report after the run. `settings_file` is the settings
+// file --settings names, empty for the one in the working directory. The rest serve
+// --complete: `assignments` the FIELD=VALUE of each --set in order, `copy_from` the DOS
+// directory of --copy-from (empty without it), `backup` and `dry_run` their options.
 struct CommandLine {
   CommandAction action;
   std::string drive_folders[26];
@@ -24,6 +30,11 @@ struct CommandLine {
   bool monochrome;  // --monochrome: the screens without colour
   std::string dosbox_conf;
   bool quiet;
+  std::string settings_file;
+  std::vector<std::string> assignments;
+  std::string copy_from;
+  bool backup;
+  bool dry_run;
   std::string error;
 };
 

@@ -44,6 +44,24 @@ TEST(CommandLine, ActionsAndErrors) {
       {{"--", "--help"}, CommandAction::usage_error},
       {{"--", "--drive", "C=/tmp/c"}, CommandAction::usage_error},
       {{"--", "--"}, CommandAction::usage_error},
+      {{"--complete"}, CommandAction::complete},
+      {{"--complete", "--set", "pen_count=4", "--set=port_name=COM1", "--backup", "--dry-run",
+        "--copy-from", "A:\\", "--settings", "s.set", "--quiet", "--drive", "C=/c"},
+       CommandAction::complete},
+      {{"--settings=s.set"}, CommandAction::run},
+      {{"--list-devices"}, CommandAction::list_devices},
+      {{"--list-devices", "--quiet"}, CommandAction::usage_error},
+      {{"--complete", "--monochrome"}, CommandAction::usage_error},
+      {{"--set", "pen_count=4"}, CommandAction::usage_error},  // only with --complete
+      {{"--backup"}, CommandAction::usage_error},
+      {{"--dry-run"}, CommandAction::usage_error},
+      {{"--copy-from", "A:\\"}, CommandAction::usage_error},
+      {{"--complete", "--set"}, CommandAction::usage_error},
+      {{"--complete", "--set", "pen_count"}, CommandAction::usage_error},
+      {{"--complete", "--copy-from="}, CommandAction::usage_error},
+      {{"--complete", "--copy-from", "A:\\", "--copy-from", "B:\\"}, CommandAction::usage_error},
+      {{"--settings"}, CommandAction::usage_error},
+      {{"--settings", "a", "--settings", "b"}, CommandAction::usage_error},
   };
   for (const auto& c : cases) {
     const CommandLine command_line = parse(c.arguments);
@@ -65,6 +83,19 @@ TEST(CommandLine, DrivesTakeEitherCaseAndTheLastOneWins) {
   EXPECT_EQ(command_line.drive_folders['B' - 'A'], "x~/y");
   EXPECT_EQ(command_line.drive_folders[0], "");
   EXPECT_FALSE(parse({}).any_drive);
+}
+
+TEST(CommandLine, CompleteKeepsItsValuesInOrder) {
+  const CommandLine command_line =
+      parse({"--complete", "--set", "port_name=COM1", "--set=baud_rate=9600", "--settings",
+             "~/s.set", "--copy-from=a:\\gss", "--backup"});
+  ASSERT_EQ(command_line.action, CommandAction::complete);
+  EXPECT_EQ(command_line.assignments,
+            (std::vector<std::string>{"port_name=COM1", "baud_rate=9600"}));
+  EXPECT_EQ(command_line.settings_file, "/home/u/s.set");
+  EXPECT_EQ(command_line.copy_from, "a:\\gss");
+  EXPECT_TRUE(command_line.backup);
+  EXPECT_FALSE(command_line.dry_run);
 }
 
 TEST(CommandLine, DosboxConfAndQuiet) {

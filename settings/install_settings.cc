@@ -10,6 +10,7 @@
 namespace razadaruz {
 
 InstallSettings settings;
+std::string settings_file_path = settings_file_name;
 
 namespace {
 
@@ -168,7 +169,7 @@ void parse_settings_into(const std::string& contents, InstallSettings& into) {
 
 void load_settings() {
   std::string contents;
-  if (read_host_file(settings_file_name, &contents)) {
+  if (read_host_file(settings_file_path, &contents)) {
     parse_settings(contents);
     return;
   }
@@ -201,8 +202,8 @@ std::string settings_file_contents() {
 }
 
 bool save_settings(std::string* error) {
-  return replace_host_file(settings_file_name, settings_file_contents(),
-                           std::string(settings_file_name) + ".tmp", error);
+  return replace_host_file(settings_file_path, settings_file_contents(),
+                           settings_file_path + ".tmp", error);
 }
 
 void resolve_device() {

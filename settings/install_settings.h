@@ -42,6 +42,10 @@ extern InstallSettings settings;
 // The settings file, in the working directory.
 inline constexpr char settings_file_name[] = "razadaruz.set";
 
+// The settings file that load_settings reads and save_settings writes: settings_file_name
+// unless the command line named another.
+extern std::string settings_file_path;
+
 // The device the settings name when there is no settings file, or when the file names a
 // device the catalogue does not hold.
 inline constexpr int16_t default_device_id = 105;

@@ -15,9 +15,12 @@
 #include "platform/dosbox_conf.h"
 #include "platform/host_changes.h"
 #include "platform/terminal.h"
+#include "settings/device_listing.h"
+#include "settings/install_settings.h"
 #include "shell/main_menu.h"
 #include "shell/run_flow.h"
 #include "shell/run_report.h"
+#include "shell/scripted_install.h"
 
 namespace {
 
@@ -32,26 +35,53 @@ int print_and_exit_status(const std::string& text) {
   return 1;
 }
 
+// --complete: the settings checked first, then the drives, then the installation; the
+// terminal is never taken.
+int complete_without_screens(const razadaruz::CommandLine& command_line,
+                             const char* working_directory, const razadaruz::DosboxConf* dosbox) {
+  using namespace razadaruz;
+  const ScriptedOutcome prepared = prepare_scripted_install(command_line);
+  if (prepared.exit_status != 0) {
+    std::fprintf(stderr, "razadaruz: %s\n", prepared.error.c_str());
+    return prepared.exit_status;
+  }
+  std::string drive_error;
+  if (!set_up_drives(command_line, working_directory, &drive_error)) {
+    std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
+    return 1;
+  }
+  const ScriptedOutcome outcome = run_scripted_install(command_line, dosbox);
+  const int printed = print_and_exit_status(outcome.output);
+  return outcome.exit_status != 0 ? outcome.exit_status : printed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace razadaruz;
-  // A closed pipe on standard output is a write error like any other, not the end of the run.
+  // A closed pipe on standard output is a write error like any other, not the end of the run;
+  // a write past the file-size limit fails as on a full disk.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const char* home = std::getenv("HOME");
   CommandLine command_line = parse_command_line(argc - 1, argv + 1, home);
-  if (command_line.action == CommandAction::run) check_drive_folders(command_line);
+  if (command_line.action == CommandAction::run || command_line.action == CommandAction::complete)
+    check_drive_folders(command_line);
   switch (command_line.action) {
     case CommandAction::help:
       return print_and_exit_status(help_text());
     case CommandAction::version:
       return print_and_exit_status(version_text(RAZADARUZ_VERSION));
+    case CommandAction::list_devices:
+      return print_and_exit_status(device_listing());
     case CommandAction::usage_error:
       std::fprintf(stderr, "razadaruz: %s\n%s", command_line.error.c_str(), usage_line());
       return 2;
     case CommandAction::run:
+    case CommandAction::complete:
       break;
   }
+  if (!command_line.settings_file.empty()) settings_file_path = command_line.settings_file;
   char working_directory[PATH_MAX];
   if (getcwd(working_directory, sizeof working_directory) == nullptr) {
     std::perror("razadaruz: cannot tell the working directory");
@@ -74,6 +104,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "razadaruz: %s\n", command_line.error.c_str());
       return 2;
     }
+  }
+  if (command_line.action == CommandAction::complete) {
+    return complete_without_screens(command_line, working_directory,
+                                    drives_from_dosbox ? &dosbox : nullptr);
   }
   char error[256];
   if (!terminal_open(command_line.monochrome, error, sizeof error)) {

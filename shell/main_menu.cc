@@ -63,12 +63,7 @@ void complete_installation() {
   const bool yes = ask_yes_no();
   set_attribute(normal_attribute);
   if (!yes) return;
-  // Each file not saved is told; none stops the next.
-  completed = true;
-  files_left_unwritten = false;
-  finish_step(update_config_sys(settings), "CONFIG.SYS file not saved. ");
-  finish_step(update_autoexec(settings), "AUTOEXEC.BAT file not saved. ");
-  finish_step(cgi_cfg_change(), "CGI.CFG file not saved. ");
+  write_installation_files();
 }
 
 // Gives true when the menu is to end: at once after a completed installation, otherwise when
@@ -135,6 +130,15 @@ void select_boot_drive() {
 
 void select_gss_directory() {
   edit_directory("Enter GSS drivers path: ", settings.gss_dir, sizeof settings.gss_dir);
+}
+
+void write_installation_files() {
+  // Each file not saved is told; none stops the next.
+  completed = true;
+  files_left_unwritten = false;
+  finish_step(update_config_sys(settings), "CONFIG.SYS file not saved. ");
+  finish_step(update_autoexec(settings), "AUTOEXEC.BAT file not saved. ");
+  finish_step(cgi_cfg_change(), "CGI.CFG file not saved. ");
 }
 
 bool installation_completed() {

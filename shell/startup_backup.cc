@@ -51,31 +51,28 @@ void copy_startup_file(const char* source, const char* backup, FileChange* chang
   write_status("");
 }
 
-// Asks for the backup's name and makes the backup, telling how it went in `change`.
-void make_backup(StartupFile kind, FileChange* change) {
-  const char* name = kind == StartupFile::autoexec_bat ? "AUTOEXEC" : "CONFIG";
-  const char* extension = kind == StartupFile::autoexec_bat ? "BAT" : "SYS";
+// The startup file and its backup's default name ("C:\CONFIG.SYS", "C:\CONFIG.SAV"), and
+// the step's name.
+struct BackupNames {
   char source[32];
   char backup[text_buffer_size];
-  std::snprintf(source, sizeof source, "%c:\\%s.%s", settings.boot_drive, name, extension);
-  std::snprintf(backup, sizeof backup, "%c:\\%s.SAV", settings.boot_drive, name);
-  change->step = std::string("backup of ") + name + "." + extension;
+  std::string step;
+};
 
-  show_status("Enter path and name for backup file: ");
-  const InputEnd end = input_text(backup);
-  upper_case_ascii(backup);
-  if (backup[0] == '\0') {
-    if (end == InputEnd::accepted) {
-      change->reason = "no name was given";
-      show_status("Invalid path name.  File not saved. ");
-      beep();
-      pause_ms(message_pause_ms);
-    } else {
-      change->kind = ChangeKind::declined;
-    }
-    set_attribute(normal_attribute);
-    return;
-  }
+BackupNames backup_names(StartupFile kind) {
+  const char* name = kind == StartupFile::autoexec_bat ? "AUTOEXEC" : "CONFIG";
+  const char* extension = kind == StartupFile::autoexec_bat ? "BAT" : "SYS";
+  BackupNames names{};
+  std::snprintf(names.source, sizeof names.source, "%c:\\%s.%s", settings.boot_drive, name,
+                extension);
+  std::snprintf(names.backup, sizeof names.backup, "%c:\\%s.SAV", settings.boot_drive, name);
+  names.step = std::string("backup of ") + name + "." + extension;
+  return names;
+}
+
+// Makes sure of the backup's directory, asks before overwriting it and copies the startup
+// file, telling how it went in `change`.
+void back_up_to(const char* source, const char* backup, FileChange* change) {
   change->dos_path = backup;
   char directory[text_buffer_size];
   directory_part(backup, directory, sizeof directory);
@@ -94,7 +91,7 @@ void make_backup(StartupFile kind, FileChange* change) {
     host_path_of(backup, &change->host_path);
     if (dos_file_exists(backup)) {
       write_status("File exists.  Overwrite? (Y/N) ");
-      go_on = ask_yes_no();
+      go_on = unattended() || ask_yes_no();
       if (!go_on) change->kind = ChangeKind::declined;
     }
   }
@@ -106,7 +103,42 @@ void make_backup(StartupFile kind, FileChange* change) {
   set_attribute(normal_attribute);
 }
 
+// Asks for the backup's name and makes the backup, telling how it went in `change`.
+void make_backup(StartupFile kind, FileChange* change) {
+  BackupNames names = backup_names(kind);
+  const char* source = names.source;
+  char* backup = names.backup;
+  change->step = names.step;
+
+  show_status("Enter path and name for backup file: ");
+  const InputEnd end = input_text(backup);
+  upper_case_ascii(backup);
+  if (backup[0] == '\0') {
+    if (end == InputEnd::accepted) {
+      change->reason = "no name was given";
+      show_status("Invalid path name.  File not saved. ");
+      beep();
+      pause_ms(message_pause_ms);
+    } else {
+      change->kind = ChangeKind::declined;
+    }
+    set_attribute(normal_attribute);
+    return;
+  }
+  back_up_to(source, backup, change);
+}
+
 }  // namespace
+
+bool back_up_under_default_name(StartupFile kind, FileChange* change) {
+  const BackupNames names = backup_names(kind);
+  *change = FileChange{ChangeKind::failed, names.step, names.backup, "", ""};
+  // Nothing to back up is not a step at all.
+  if (!dos_file_exists(names.source)) return false;
+  back_up_to(names.source, names.backup, change);
+  record_file_change(*change);
+  return true;
+}
 
 FileChange backup_startup_file(StartupFile kind) {
   FileChange change{ChangeKind::failed, "", "", "", ""};

@@ -14,4 +14,10 @@ enum class StartupFile { autoexec_bat, config_sys };
 // run: written or unchanged, declined at a question, or failed with the reason.
 FileChange backup_startup_file(StartupFile kind);
 
+// Backs the startup file up under the name the screen offers (C:\CONFIG.SAV, C:\AUTOEXEC.SAV
+// on the boot drive) without asking for it, and keeps how it went in the record of the run
+// and in `change`. A startup file that does not exist is not backed up: false, and nothing
+// recorded.
+bool back_up_under_default_name(StartupFile kind, FileChange* change);
+
 }  // namespace razadaruz

@@ -1,0 +1,307 @@
+#include "shell/scripted_install.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/text_helpers.h"
+#include "settings/install_settings.h"
+#include "settings/settings_fields.h"
+#include "shell/main_menu.h"
+#include "tests/installer_fixture.h"
+#include "tests/scripted_machine.h"
+#include "tests/temporary_folder.h"
+
+namespace razadaruz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry under the scratch folder: a file by its bytes, a folder as "<folder>".
+using Tree = std::map<std::string, std::string>;
+
+class ScriptedInstallTest : public InstallerTest {
+ protected:
+  void TearDown() override {
+    settings_file_path = settings_file_name;
+    InstallerTest::TearDown();
+  }
+
+  Tree tree() const {
+    Tree entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path)) {
+      const std::string name = fs::relative(entry.path(), folder.path).string();
+      entries[name] = entry.is_directory() ? "<folder>" : host_file_for_test(entry.path().string());
+    }
+    return entries;
+  }
+
+  // Puts the scratch folder back as `entries` had it.
+  void restore(const Tree& entries) const {
+    for (const auto& entry : fs::directory_iterator(folder.path))
+      fs::remove_all(entry.path());
+    for (const auto& [name, contents] : entries) {
+      const std::string path = folder.path + "/" + name;
+      if (contents == "<folder>") {
+        fs::create_directories(path);
+      } else {
+        write_host_file_for_test(path, contents);
+      }
+    }
+  }
+
+  // Writes the settings file that the defaults and `assignments` make.
+  void write_settings(const std::vector<std::string>& assignments) const {
+    InstallSettings record{};
+    parse_settings_into("", record);
+    bool create_output_file = false;
+    std::string error;
+    ASSERT_TRUE(apply_settings_assignments(assignments, record, &create_output_file, &error))
+        << error;
+    const InstallSettings kept = settings;
+    settings = record;
+    write_host_file_for_test(settings_file_name, settings_file_contents());
+    settings = kept;
+  }
+
+  // --complete with `options` set on its command line, through both of its stages.
+  ScriptedOutcome complete(const CommandLine& options) {
+    CommandLine command_line = options;
+    command_line.action = CommandAction::complete;
+    ScriptedOutcome outcome = prepare_scripted_install(command_line);
+    if (outcome.exit_status != 0) return outcome;
+    return run_scripted_install(command_line, nullptr);
+  }
+};
+
+TEST_F(ScriptedInstallTest, WritesTheSameBytesAsTheScreens) {
+  const struct {
+    const char* name;
+    std::vector<std::string> assignments;
+    std::map<std::string, std::string> files;  // under the scratch folder, before the run
+    bool gss_dir_exists;
+  } cases[] = {
+      {"defaults on an empty drive", {}, {}, false},
+      {"a plotter on a serial port over old startup files",
+       {"device_id=201", "port_name=COM2", "baud_rate=2400", "parity_name=EVEN", "pen_count=6"},
+       {{"c/CONFIG.SYS", "FILES=30\r\nDEVICE=C:\\OLD\\GSSCGI.SYS /T\nBUFFERS=9"},
+        {"c/autoexec.bat", "@ECHO OFF\r\nset cgipath=C:\\OLD\r\nPATH C:\\DOS\r\n\x1a"}},
+       false},
+      {"a film recorder, boot drive D:, the GSS directory there already",
+       {"device_id=301", "boot_drive=D", "gss_dir=d:\\gss", "orientation=PORTRAIT"},
+       {{"d/CONFIG.SYS", "DEVICE=C:\\DOS\\ANSI.SYS\r"}, {"d/GSS/CGI.CFG", "OLD=1\r\n"}},
+       true},
+      {"lines ending in carriage returns alone",
+       {"port_name=LPT3"},
+       {{"c/CONFIG.SYS", "FILES=20\rBUFFERS=20\r"}, {"c/AUTOEXEC.BAT", "PROMPT $P$G\r"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_scripted_machine();
+    fs::remove_all(drive_folder('D'));
+    map_test_drive('D', true);
+    for (const auto& [name, contents] : c.files)
+      write_host_file_for_test(folder.path + "/" + name, contents);
+    write_settings(c.assignments);
+    const Tree before = tree();
+
+    // The screens' Complete Installation twice: the second run finds the files of the first.
+    Tree on_the_screens[2];
+    for (int run = 0; run < 2; ++run) {
+      settings = InstallSettings{};
+      copy_text(settings.base_driver_file, sizeof settings.base_driver_file, "GSSCGI.SYS");
+      script_keys(c.gss_dir_exists || run > 0 ? "7Y8" : "7YY8");
+      run_main_menu();
+      ASSERT_EQ(scripted_keys_left(), 0u);
+      ASSERT_FALSE(installation_left_files_unwritten());
+      on_the_screens[run] = tree();
+    }
+    ASSERT_NE(on_the_screens[0], before);
+
+    restore(before);
+    for (int run = 0; run < 3; ++run) {
+      const ScriptedOutcome outcome = complete({});
+      EXPECT_EQ(outcome.exit_status, 0) << outcome.output << outcome.error;
+      EXPECT_EQ(tree(), on_the_screens[run < 1 ? 0 : 1]) << "run " << run + 1;
+      if (run == 2) {
+        EXPECT_EQ(outcome.output.rfind("This run changed nothing on the host.\n", 0), 0u)
+            << outcome.output;
+      }
+    }
+    restore(Tree{});
+  }
+}
+
+TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
+  write_host_file_for_test(host('C', "CONFIG.SYS"), "FILES=30\r\nBUFFERS=10\r\n");
+  write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "SET CGIPATH=C:\\LQ50\\GSS\n");
+  write_host_file_for_test(host('A', "GSSCGI.SYS"), "MZ");
+  const Tree before = tree();
+  CommandLine options{};
+  options.dry_run = true;
+  options.backup = true;
+  options.copy_from = "a:\\";
+  const ScriptedOutcome outcome = complete(options);
+  EXPECT_EQ(tree(), before);
+  EXPECT_EQ(outcome.exit_status, 0);
+  const std::string c = drive_folder('C');
+  EXPECT_EQ(outcome.output,
+            "--- C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" + "+++ C:\\CONFIG.SYS\t" + c +
+                "/CONFIG.SYS\n" +
+                "@@ -1,2 +1,4 @@\n"
+                " FILES=30\n"
+                " BUFFERS=10\n"
+                "+DEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\n"
+                "+DEVICE=C:\\LQ50\\GSS\\GSSCGI.SYS /T\n"
+                "Only the line ends of C:\\AUTOEXEC.BAT\t" +
+                c + "/AUTOEXEC.BAT would change.\n" +
+                "--- /dev/null\n"
+                "+++ C:\\LQ50\\GSS\\CGI.CFG\t" +
+                c + "/LQ50/GSS/CGI.CFG\n" +
+                "@@ -0,0 +1,6 @@\n"
+                "+PRINTER=EPSONLQC\n"
+                "+EPSONLQC=LPT1\n"
+                "+ORIENTATION=LANDSCAPE\n"
+                "+FF=ON\n"
+                "+PAPER=NARROW\n"
+                "+RESOLUTION=180\n"
+                "Would copy C:\\AUTOEXEC.BAT to C:\\AUTOEXEC.SAV (" +
+                c + "/AUTOEXEC.SAV).\n" + "Would copy C:\\CONFIG.SYS to C:\\CONFIG.SAV (" + c +
+                "/CONFIG.SAV).\n" + "Would copy A:\\GSSCGI.SYS to C:\\LQ50\\GSS\\GSSCGI.SYS (" + c +
+                "/LQ50/GSS/GSSCGI.SYS).\n" +
+                "Would copy A:\\EPSONLQC.SYS to C:\\LQ50\\GSS\\EPSONLQC.SYS (" + c +
+                "/LQ50/GSS/EPSONLQC.SYS).\n" + "This run changed nothing on the host.\n");
+  // Quiet leaves the report out, never the difference.
+  options.quiet = true;
+  const ScriptedOutcome quiet = complete(options);
+  EXPECT_EQ(quiet.output + "This run changed nothing on the host.\n", outcome.output);
+}
+
+TEST_F(ScriptedInstallTest, RefusesWhatTheScreensCouldNotChooseBeforeAnythingIsDone) {
+  write_settings({"device_id=201"});
+  const struct {
+    const char* settings_file;  // null: the one written above
+    std::vector<std::string> assignments;
+    int status;
+    const char* said;
+  } cases[] = {
+      {nullptr, {"device_id=999"}, 2, "device_id"},
+      {nullptr, {"port_name=LPT9"}, 2, "LPT1"},
+      {nullptr, {"baud_rate=1234"}, 2, "9600"},
+      {nullptr, {"port_name=COM1", "port_is_serial=0"}, 2, "port_is_serial"},
+      {nullptr, {"colour=red"}, 2, "gss_dir"},
+      {"C:\\GSS\r\n999\r\n", {}, 2, "device_id"},
+      {"C:\\GSS\r\n201\r\nLPT7\r\n", {}, 2, "port_name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    if (c.settings_file != nullptr) write_host_file_for_test(settings_file_name, c.settings_file);
+    const Tree before = tree();
+    CommandLine options{};
+    options.assignments = c.assignments;
+    const ScriptedOutcome outcome = complete(options);
+    EXPECT_EQ(outcome.exit_status, c.status);
+    EXPECT_NE(outcome.error.find(c.said), std::string::npos) << outcome.error;
+    EXPECT_EQ(tree(), before);
+  }
+  // A settings file that is there but cannot be read as one is status 1.
+  fs::remove(settings_file_name);
+  fs::create_directory(settings_file_name);
+  const Tree before = tree();
+  const ScriptedOutcome outcome = complete({});
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_NE(outcome.error.find("not a regular file"), std::string::npos) << outcome.error;
+  EXPECT_EQ(tree(), before);
+}
+
+TEST_F(ScriptedInstallTest, SetChangesOnlyThisRunAndMakesTheOutputFile) {
+  write_settings({"device_id=201"});
+  const std::string stored = host_file_for_test(settings_file_name);
+  settings_file_path = "elsewhere.set";
+  fs::rename(settings_file_name, settings_file_path);
+  CommandLine options{};
+  options.assignments = {"port_name=c:\\plots\\out.plt"};
+  const ScriptedOutcome outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+  EXPECT_EQ(host_file_for_test(host('C', "PLOTS/OUT.PLT")), "");
+  const std::string cgi_cfg = host_file_for_test(host('C', "LQ50/GSS/CGI.CFG"));
+  EXPECT_NE(cgi_cfg.find("=C:\\PLOTS\\OUT.PLT\r\n"), std::string::npos) << cgi_cfg;
+  EXPECT_EQ(host_file_for_test(settings_file_path), stored);
+  EXPECT_FALSE(fs::exists(settings_file_name));
+}
+
+TEST_F(ScriptedInstallTest, CopiesTheDriversIntoTheGssDirectory) {
+  // The drive to copy from has no disk: each copy fails at once, the installation goes on.
+  CommandLine options{};
+  options.copy_from = "A:\\GSS";
+  ScriptedOutcome outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 3);
+  EXPECT_FALSE(fs::exists(drive_folder('A')));
+  EXPECT_TRUE(fs::exists(host('C', "CONFIG.SYS")));
+  EXPECT_NE(outcome.output.find("copy of GSSCGI.SYS: failed"), std::string::npos) << outcome.output;
+
+  // A source directory that is missing is never made.
+  fs::create_directories(drive_folder('A'));
+  outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 3);
+  EXPECT_FALSE(fs::exists(host('A', "GSS")));
+
+  // The GSS files directory is made; an existing destination is replaced.
+  fs::remove_all(host('C', "LQ50"));
+  write_host_file_for_test(host('A', "GSS/GSSCGI.SYS"), "MZ base");
+  write_host_file_for_test(host('A', "GSS/EPSONLQC.SYS"), std::string("\xff\xff\xff\xff dev", 8));
+  outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+  EXPECT_EQ(host_file_for_test(host('C', "LQ50/GSS/GSSCGI.SYS")), "MZ base");
+  write_host_file_for_test(host('A', "GSS/GSSCGI.SYS"), "MZ newer");
+  outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+  EXPECT_EQ(host_file_for_test(host('C', "LQ50/GSS/GSSCGI.SYS")), "MZ newer");
+  EXPECT_EQ(outcome.output.find("Warning"), std::string::npos) << outcome.output;
+}
+
+TEST_F(ScriptedInstallTest, BackupKeepsTheStartupFilesThatThereAre) {
+  CommandLine options{};
+  options.backup = true;
+  // No startup file yet: nothing to back up, and no failure.
+  ScriptedOutcome outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+  EXPECT_FALSE(fs::exists(host('C', "CONFIG.SAV")));
+  EXPECT_NE(outcome.output.find("C:\\CONFIG.SYS does not exist: it was not backed up."),
+            std::string::npos)
+      << outcome.output;
+  // The second run backs up what the first wrote, replacing an older backup.
+  const std::string config_sys = host_file_for_test(host('C', "CONFIG.SYS"));
+  write_host_file_for_test(host('C', "AUTOEXEC.SAV"), "older");
+  write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "PATH C:\\DOS\n");
+  outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
+  EXPECT_EQ(host_file_for_test(host('C', "CONFIG.SAV")), config_sys);
+  EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.SAV")), "PATH C:\\DOS\r\n");
+}
+
+TEST_F(ScriptedInstallTest, ABootDriveWithNoDiskFailsAtOnce) {
+  CommandLine options{};
+  options.assignments = {"boot_drive=A"};
+  const ScriptedOutcome outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 3);
+  EXPECT_NE(outcome.output.find("CONFIG.SYS"), std::string::npos) << outcome.output;
+  EXPECT_FALSE(fs::exists(drive_folder('A')));
+  EXPECT_TRUE(scripted_waits().empty());
+  // A dry run says so instead of showing a new file.
+  options.dry_run = true;
+  const ScriptedOutcome dry = complete(options);
+  EXPECT_EQ(dry.exit_status, 0);
+  EXPECT_NE(
+      dry.output.find("The drive A:\\ cannot be read: A:\\CONFIG.SYS would not be written.\n"),
+      std::string::npos)
+      << dry.output;
+  EXPECT_EQ(dry.output.find("/dev/null"), std::string::npos) << dry.output;
+}
+
+}  // namespace
+}  // namespace razadaruz
