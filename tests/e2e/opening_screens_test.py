@@ -164,8 +164,11 @@ class OpeningScreens(unittest.TestCase):
             with self.subTest(term=term), start(term) as terminal:
                 self.assertEqual(terminal.exit_status(), 1)
                 # The pane is read once tmux has marked it dead: all the program wrote stands.
-                terminal.wait_for(lambda rows: any(r.startswith("Pane is dead") for r in rows),
-                                  "the pane to end")
+                # tmux does not always print its "Pane is dead" line, so ask it instead.
+                deadline = time.monotonic() + 10
+                while terminal.info("pane_dead") != "1" and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                self.assertEqual(terminal.info("pane_dead"), "1", "the pane to end")
                 shown = [r for r in terminal.history()
                          if r.strip() and not r.startswith("Pane is dead")]
                 self.assertEqual(shown, ["razadaruz: " + reason])
