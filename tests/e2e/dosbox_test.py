@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import unittest
 
+from screen_steps import complete_installation, copy_both_drivers
 from tmux_terminal import TmuxTerminal
 
 PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
@@ -68,26 +69,8 @@ class DosboxConfiguration(unittest.TestCase):
             t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
             t.send("y")
             t.wait_for_text(SELECTION, row=25)
-            t.send("6")
-            t.wait_for_text("Copy Files", row=1)
-            t.send("3")
-            t.wait_for_text("C:\\LQ50\\GSS does not exist.  Create? (Y/N) Yes", row=25)
-            t.send("y")
-            rows = t.wait_for_text("Press a key to continue.", row=25)
-            self.assertIn("A:\\GSSCGI.SYS was copied to C:\\LQ50\\GSS\\GSSCGI.SYS", rows[5])
-            t.send("Space")
-            t.wait_for_text("Copy Files", row=1)
-            t.send("4")
-            rows = t.wait_for_text("Press a key to continue.", row=25)
-            self.assertIn("A:\\EPSONLQC.SYS was copied to C:\\LQ50\\GSS\\EPSONLQC.SYS", rows[5])
-            t.send("Space")
-            t.wait_for_text("Copy Files", row=1)
-            t.send("5")
-            t.wait_for_text(SELECTION, row=25)
-            t.send("7")
-            t.wait_for_text("Complete installation by modifiying CONFIG.SYS and AUTOEXEC.BAT?"
-                            " (Y/N) Yes", row=25)
-            t.send("y")
+            copy_both_drivers(self, t, "EPSONLQC.SYS")
+            complete_installation(t)
             t.wait_for_text(SELECTION, row=25)
             t.send("8")
             self.assertEqual(t.exit_status(), 0)

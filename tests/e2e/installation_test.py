@@ -3,6 +3,7 @@
 import os
 import unittest
 
+from screen_steps import complete_installation, copy_both_drivers
 from tmux_terminal import TmuxTerminal
 
 PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
@@ -54,30 +55,12 @@ class Installation(unittest.TestCase):
                 t.wait_for_text("GSS Installation Problems?", row=1)
 
                 # The two driver files, the GSS files directory made on the way.
-                t.send("6")
-                t.wait_for_text("Copy Files", row=1)
-                t.send("3")
-                t.wait_for_text("C:\\LQ50\\GSS does not exist.  Create? (Y/N) Yes", row=25)
-                t.send("y")
-                rows = t.wait_for_text("Press a key to continue.", row=25)
+                rows = copy_both_drivers(self, t, "HPGLPLTR.SYS", second_key="Enter")
                 self.assertEqual(rows[0].rstrip(), "Checking A:\\")
                 self.assertEqual(rows[1].rstrip(), "Checking C:\\LQ50\\GSS")
                 self.assertEqual(rows[2].rstrip(), "Copying GSSCGI.SYS from A:\\ to C:\\LQ50\\GSS")
-                self.assertIn("A:\\GSSCGI.SYS was copied to C:\\LQ50\\GSS\\GSSCGI.SYS", rows[5])
-                t.send("Space")
-                t.wait_for_text("Copy Files", row=1)
-                t.send("4")
-                rows = t.wait_for_text("Press a key to continue.", row=25)
-                self.assertIn("A:\\HPGLPLTR.SYS was copied to C:\\LQ50\\GSS\\HPGLPLTR.SYS", rows[5])
-                t.send("Enter")
-                t.wait_for_text("Copy Files", row=1)
-                t.send("5")
-                t.wait_for_text("GSS Installation Problems?", row=1)
 
-                t.send("7")
-                t.wait_for_text("Complete installation by modifiying CONFIG.SYS and AUTOEXEC.BAT?"
-                                " (Y/N) Yes", row=25)
-                t.send("y")
+                complete_installation(t)
                 t.wait_for_text(SELECTION, row=25)
                 t.send("8")  # leaves at once after a completed installation
                 self.assertEqual(t.exit_status(), 0)
@@ -132,10 +115,7 @@ class Installation(unittest.TestCase):
             t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
             t.send("y")
             t.wait_for_text(SELECTION, row=25)
-            t.send("7")
-            t.wait_for_text("Complete installation by modifiying CONFIG.SYS and AUTOEXEC.BAT?"
-                            " (Y/N) Yes", row=25)
-            t.send("y")
+            complete_installation(t)
             t.wait_for_text("CONFIG.SYS file not saved.", row=25)
             # The other steps go on: AUTOEXEC.BAT and CGI.CFG are small.
             t.wait_for_text("C:\\LQ50\\GSS does not exist.  Create? (Y/N) Yes", row=25)
