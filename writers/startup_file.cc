@@ -18,6 +18,7 @@ std::string startup_temporary_file(char boot_drive) {
 
 FileChange update_startup_file(const InstallSettings& install, const char* name, const char* step,
                                StartupUpdate update) {
+  const LookupScope lookups;
   const std::string path = std::string(1, install.boot_drive) + ":\\" + name;
   std::string old_contents;
   errno = 0;
