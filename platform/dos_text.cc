@@ -72,9 +72,9 @@ bool stretch_in_dos_form(const unsigned char* bytes) {
   return odd == 0;
 }
 
-// Whether whole lines are already DOS text as read_text_line and append_dos_text would write
-// them back: every carriage return right before a line feed, every line feed right after a
-// carriage return. Other bytes, NUL bytes among them, are written as they stand.
+}  // namespace
+
+// Other bytes, NUL bytes among them, are written as they stand.
 bool in_dos_form(const char* text, size_t size) {
   if (size == 0) return true;
   if (text[0] == line_feed || text[size - 1] == carriage_return) return false;
@@ -88,6 +88,44 @@ bool in_dos_form(const char* text, size_t size) {
   }
   return true;
 }
+
+namespace {
+
+// Whether any of the `stretch` bytes from `bytes` ends a line.
+bool stretch_has_line_end(const unsigned char* bytes) {
+  unsigned char any = 0;
+  for (size_t k = 0; k < stretch; ++k)
+    any |= static_cast<unsigned char>((bytes[k] == '\r') | (bytes[k] == '\n'));
+  return any != 0;
+}
+
+}  // namespace
+
+void append_in_dos_form(std::string& out, const char* text, size_t size) {
+  const size_t start = out.size();
+  out.resize(start + 2 * size);  // at most every byte becomes two
+  char* const first = out.data() + start;
+  char* to = first;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  while (i < size) {
+    size_t j = i;
+    while (j + stretch <= size && !stretch_has_line_end(bytes + j))
+      j += stretch;
+    while (j < size && text[j] != carriage_return && text[j] != line_feed)
+      ++j;
+    std::memcpy(to, text + i, j - i);
+    to += j - i;
+    if (j == size) break;
+    j += text[j] == carriage_return && j + 1 < size && text[j + 1] == line_feed ? 2 : 1;
+    *to++ = carriage_return;
+    *to++ = line_feed;
+    i = j;
+  }
+  out.resize(start + static_cast<size_t>(to - first));
+}
+
+namespace {
 
 // How a marker's byte is compared in the quick filter: ORed with `fold` (0x20 for a letter,
 // which then matches in either case), it must equal `value`.
@@ -240,15 +278,12 @@ void append_dos_lines(std::string& out, const std::string& contents, size_t begi
   if (begin < end && out.capacity() - out.size() >= end - begin) {
     prepare_memory(out.data() + out.size(), end - begin);
   }
-  std::string line;
   while (begin < end) {
     const size_t stop = lines_end(text, begin, end, largest_block);
     if (in_dos_form(text + begin, stop - begin)) {
       out.append(text + begin, stop - begin);
     } else {
-      DosTextReader lines{&contents, begin, stop};
-      while (read_text_line(lines, &line))
-        append_dos_text(out, line);
+      append_in_dos_form(out, text + begin, stop - begin);
     }
     begin = stop;
   }
