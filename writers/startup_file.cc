@@ -135,10 +135,12 @@ void sink_lines_from(StartupSink* sink, uint64_t offset, const char* bytes, size
       begin = run_end;
       continue;
     }
-    static std::string made;
-    made.clear();
-    append_in_dos_form(made, bytes + begin, stop - begin);
-    sink_text(sink, made.data(), made.size());
+    if (sink->failed) return;
+    std::string& target = sink->text != nullptr ? *sink->text : sink->pending;
+    const size_t before = target.size();
+    append_in_dos_form(target, bytes + begin, stop - begin);
+    note_given(sink, target.data() + before, target.size() - before);
+    if (sink->text == nullptr && sink->pending.size() >= pending_limit) flush_sink(sink);
     begin = stop;
   }
 }
