@@ -33,6 +33,7 @@ PairPlace find_pair_place(StartupSource* source, const char* base_driver_file) {
   StartupBlock block;
   for (uint64_t at = 0; read_startup_block(source, at, &block); at = block.end) {
     const size_t block_end = block.index + static_cast<size_t>(block.end - block.begin);
+    note_block_form(source, block);
     DosTextReader reader{block.holder, block.index, block_end};
     // Blocks part the file after a line end, so the first line is whole in the first block.
     if (at == 0) reader.position = next_line_start(reader, block.index);

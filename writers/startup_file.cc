@@ -109,6 +109,20 @@ void sink_copy(StartupSink* sink, uint64_t offset, const char* bytes, size_t siz
   sink->last = bytes[size - 1];
 }
 
+// Gives a block of the old file known to be in DOS form without reading it, unless the host
+// cannot copy it; false when it must be read after all.
+bool sink_known_block(StartupSink* sink, const StartupSource::KnownBlock& known) {
+  const auto size = static_cast<size_t>(known.end - known.begin);
+  if (sink->text != nullptr || size < smallest_host_copy || sink->source->fd < 0) return false;
+  if (!flush_sink(sink)) return true;
+  if (!host_copy(sink, known.begin, size)) return false;
+  if (sink->failed) return true;
+  sink->same = sink->same && known.begin == sink->written;
+  sink->written += size;
+  sink->last = known.last;
+  return true;
+}
+
 // Gives the whole lines of the old file at `offset` standing at `bytes`, in DOS form.
 void sink_lines_from(StartupSink* sink, uint64_t offset, const char* bytes, size_t size) {
   size_t begin = 0;
@@ -264,10 +278,28 @@ bool flush_sink(StartupSink* sink) {
   return true;
 }
 
+void note_block_form(StartupSource* source, const StartupBlock& block) {
+  if (source->text != nullptr || source->known_blocks.size() >= known_blocks_limit) return;
+  const auto size = static_cast<size_t>(block.end - block.begin);
+  const char* const bytes = block.holder->data() + block.index;
+  if (size >= smallest_host_copy && in_dos_form(bytes, size)) {
+    source->known_blocks.push_back({block.begin, block.end, bytes[size - 1]});
+  }
+}
+
 void sink_old_lines(StartupSink* sink, uint64_t begin, uint64_t end) {
   StartupSource* const source = sink->source;
   end = std::min(end, source->content_end);
+  size_t known = 0;
   while (begin < end && !sink->failed) {
+    while (known < source->known_blocks.size() && source->known_blocks[known].begin < begin)
+      ++known;
+    if (known < source->known_blocks.size() && source->known_blocks[known].begin == begin &&
+        source->known_blocks[known].end <= end &&
+        sink_known_block(sink, source->known_blocks[known])) {
+      begin = source->known_blocks[known].end;
+      continue;
+    }
     if (source->text != nullptr) {
       sink_lines_from(sink, begin, source->text->data() + begin, static_cast<size_t>(end - begin));
       return;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "platform/host_changes.h"
@@ -33,7 +34,21 @@ struct StartupSource {
   uint64_t content_end = 0;  // where the content ends: the first 1Ah, once read, or `size`
   int read_error = 0;        // errno of a failed read; the update then fails
   std::string block;         // the block read last, for a file
+  // The blocks found already in DOS form on a first reading, so that a second one can have
+  // the host copy them unread; at most `known_blocks_limit` of them.
+  struct KnownBlock {
+    uint64_t begin;
+    uint64_t end;
+    char last;  // its last byte
+  };
+  std::vector<KnownBlock> known_blocks;
 };
+
+inline constexpr size_t known_blocks_limit = 4096;
+
+// Notes whether `block`, just read, is all in DOS form (see StartupSource::known_blocks).
+struct StartupBlock;
+void note_block_form(StartupSource* source, const StartupBlock& block);
 
 // Where a new startup file goes: a string, or a replacement under way.
 struct StartupSink {
