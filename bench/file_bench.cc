@@ -279,8 +279,7 @@ void crowded_copy(benchmark::State& state, const char* name, bool over_old) {
   const size_t size = static_cast<size_t>(state.range(0)) * 1024;
   const Scratch s = make_scratch(name);
   const std::string source = s.a + "/GSSCGI.SYS";
-  if (!write_file(source, binary_contents(size)) || !crowd(s.c, 100000) ||
-      !crowd(s.peer, 100000)) {
+  if (!write_file(source, binary_contents(size)) || !crowd(s.c, 100000) || !crowd(s.peer, 100000)) {
     state.SkipWithError("cannot make the files");
     return;
   }

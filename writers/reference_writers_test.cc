@@ -196,7 +196,7 @@ TEST(FastPathsMatchTheReference, OnMadeUpFiles) {
 TEST_F(WriterTest, StreamedUpdatesOfFilesOnTheDriveMatchTheReference) {
   std::mt19937 random(20261222);
   const char* const bases[] = {"GSSCGI.SYS", "G", "", "SYS\n"};
-  for (const size_t block : {size_t{0}, size_t{100}, size_t{4096}}) {
+  for (const size_t block : {size_t{0}, size_t{100}, size_t{4096}, size_t{70000}}) {
     set_startup_block_size(block);
     for (const LineEnds ends :
          {LineEnds::cr_lf, LineEnds::line_feed, LineEnds::carriage_return, LineEnds::mixed}) {
