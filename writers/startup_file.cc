@@ -331,7 +331,11 @@ bool write_streamed(DosFileReplacement* replacement, void* context) {
   update->sink.replacement = replacement;
   update->sink.source = update->source;
   update->sink.same = update->source != nullptr;
-  update->sink.pending.reserve(pending_limit + 2 * piece_size);
+  // Room for what will be pending at most, or for the whole of a small file: a large buffer
+  // given back would leave the C library holding on to as much of its heap afterwards.
+  const uint64_t old_size = update->source != nullptr ? update->source->size : 0;
+  update->sink.pending.reserve(
+      static_cast<size_t>(std::min<uint64_t>(pending_limit + 2 * piece_size, 2 * old_size + 4096)));
   if (!update->stream(update->source, &update->sink, *update->install)) return false;
   return flush_sink(&update->sink);
 }
