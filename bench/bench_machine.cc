@@ -1,11 +1,12 @@
 // A machine for the benchmarks: no person and no clock. Every key wait is answered at once
-// with a space (the copy's "Press a key to continue."), pauses and beeps take no time.
+// with a Y (yes to "overwrite it?", any key to "Press a key to continue."), pauses and beeps
+// take no time.
 #include "platform/machine.h"
 
 namespace razadaruz {
 
 uint8_t machine_read_key_byte() {
-  return ' ';
+  return 'Y';
 }
 
 void machine_pause_ms(int) {}

@@ -118,7 +118,7 @@ std::string binary_contents(size_t size) {
 // Many short lines of `kinds` (a '#' in a kind stands for the line's number) up to about
 // `size` bytes, ended by `tail`.
 std::string text_contents(size_t size, const std::vector<std::string>& kinds,
-                          const std::string& tail) {
+                          const std::string& tail, const char* line_end = "\r\n") {
   std::string text;
   text.reserve(size + 64);
   for (size_t n = 0; text.size() + tail.size() < size; ++n) {
@@ -129,7 +129,7 @@ std::string text_contents(size_t size, const std::vector<std::string>& kinds,
     } else {
       text.append(kind, 0, number).append(std::to_string(n)).append(kind, number + 1);
     }
-    text += "\r\n";
+    text += line_end;
   }
   return text + tail;
 }
@@ -140,6 +140,27 @@ std::string config_sys_contents(size_t size) {
                         "LASTDRIVE=Z", "SHELL=C:\\COMMAND.COM /P /E:#", "Stacks=9,#"},
                        "DEVICE=C:\\OLD\\GSS\\HPGLPLTR.SYS\r\nDEVICE=C:\\OLD\\GSS\\GSSCGI.SYS /T\r\n"
                        "DOS=HIGH,UMB\r\nREM the end\r\n");
+}
+
+// The same with line feeds alone, as a Unix editor leaves it.
+std::string config_sys_lf_contents(size_t size) {
+  return text_contents(size,
+                       {"FILES=#", "BUFFERS=#", "rem drive #", "DEVICEHIGH=C:\\DOS\\D#.SYS",
+                        "LASTDRIVE=Z", "SHELL=C:\\COMMAND.COM /P /E:#", "Stacks=9,#"},
+                       "DEVICE=C:\\OLD\\GSS\\HPGLPLTR.SYS\nDEVICE=C:\\OLD\\GSS\\GSSCGI.SYS /T\n"
+                       "DOS=HIGH,UMB\nREM the end\n",
+                       "\n");
+}
+
+// 30 million tiny lines ("A" and a line feed) and the pair near the end: 60 MiB in, 90 out.
+std::string config_sys_tiny_lines(size_t) {
+  const std::string tail =
+      "DEVICE=C:\\OLD\\GSS\\HPGLPLTR.SYS\nDEVICE=C:\\OLD\\GSS\\GSSCGI.SYS /T\nREM the end\n";
+  std::string text;
+  text.reserve(60000000 + tail.size());
+  for (int n = 0; n < 30000000; ++n)
+    text.append("A\n", 2);
+  return text + tail;
 }
 
 std::string autoexec_contents(size_t size) {
@@ -239,11 +260,74 @@ void BM_CopyFile(benchmark::State& state) {
   fs::remove_all(s.root);
 }
 
+// A folder of `count` entries, none of them a driver's name in any case.
+bool crowd(const std::string& folder, int count) {
+  for (int n = 0; n < count; ++n) {
+    const std::string path = folder + "/entry" + std::to_string(n) + ".dat";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+  }
+  return true;
+}
+
+// A copy of a driver of `state.range(0)` KiB into a folder of 100,000 entries, beside
+// cp + sync (and `ls -f` of the folder before, for a new file: the one listing that tells it
+// is new in every case). `over_old`: an older copy stands there under the upper-case name, and
+// the peer's cp overwrites one as well.
+void crowded_copy(benchmark::State& state, const char* name, bool over_old) {
+  const size_t size = static_cast<size_t>(state.range(0)) * 1024;
+  const Scratch s = make_scratch(name);
+  const std::string source = s.a + "/GSSCGI.SYS";
+  if (!write_file(source, binary_contents(size)) || !crowd(s.c, 100000) || !crowd(s.peer, 100000)) {
+    state.SkipWithError("cannot make the files");
+    return;
+  }
+  const std::string older = over_old ? binary_contents(size + 1).substr(1) : "";
+  const std::string destination = s.c + "/GSSCGI.SYS";
+  const auto ours = [&] {
+    ::unlink(destination.c_str());
+    if (over_old && !write_file(destination, older)) return -1.0;
+    ::sync();
+    const double start = now_s();
+    const bool copied = copy_file("C:\\GSSCGI.SYS", "A:\\GSSCGI.SYS");
+    const double seconds = now_s() - start;
+    struct stat status;
+    const bool whole =
+        ::stat(destination.c_str(), &status) == 0 && static_cast<size_t>(status.st_size) == size;
+    return copied && whole ? seconds : -1;
+  };
+  const auto peer = [&] {
+    const std::string target = s.peer + "/GSSCGI.SYS";
+    ::unlink(target.c_str());
+    if (over_old && !write_file(target, older)) return -1.0;
+    ::sync();
+    const double start = now_s();
+    const bool ok = (over_old || run({"sh", "-c", "ls -f \"$0\" >/dev/null", s.peer})) &&
+                    run({"cp", source, target}) && run({"sync", target});
+    const double seconds = now_s() - start;
+    return ok ? seconds : -1;
+  };
+  compare(state, ours, peer);
+  fs::remove_all(s.root);
+}
+
+void BM_CopyIntoCrowdedFolder(benchmark::State& state) {
+  crowded_copy(state, "crowded", false);
+}
+
+void BM_CopyOverOldInCrowdedFolder(benchmark::State& state) {
+  crowded_copy(state, "crowded_old", true);
+}
+
 // One writer over a file of `state.range(0)` MiB: with `peer`, beside cp + sync of the same
 // file; without, our time per MiB alone.
+// With `peer_on_output`, the peer copies a file the size of the writer's output (the new file
+// itself, taken after a first update), for inputs that grow as their line ends become CR LF.
 void writer_benchmark(benchmark::State& state, const char* name,
                       FileChange (*update)(const InstallSettings&),
-                      std::string (*contents_of)(size_t), const char* stale, bool peer) {
+                      std::string (*contents_of)(size_t), const char* stale, bool peer,
+                      bool peer_on_output = false) {
   const size_t size = static_cast<size_t>(state.range(0)) * mib;
   const Scratch s = make_scratch(name);
   set_installation_settings();
@@ -269,11 +353,19 @@ void writer_benchmark(benchmark::State& state, const char* name,
     }
     return seconds;
   };
+  if (peer_on_output) {
+    // The peer's file: what the writer makes of the old one.
+    std::string output;
+    if (ours() < 0 || !read_host_file(target, &output) || !write_file(pristine, output)) {
+      state.SkipWithError("cannot make the peer's file");
+      return;
+    }
+  }
   if (peer) {
     compare(state, ours, [&] { return time_peer(pristine, s.peer + "/" + name, true); });
   } else {
     // Small files get more rounds: they are cheap, and the disk's latency weighs more on them.
-    const int count = rounds() * std::max(1, static_cast<int>(32 / state.range(0)));
+    const int count = rounds() * std::max(1, static_cast<int>(256 / state.range(0)));
     for (auto _ : state) {
       std::vector<double> times;
       for (int round = 0; round <= count; ++round) {
@@ -296,6 +388,16 @@ void writer_benchmark(benchmark::State& state, const char* name,
 void BM_UpdateConfigSys(benchmark::State& state) {
   writer_benchmark(state, "CONFIG.SYS", update_config_sys, config_sys_contents,
                    "C:\\OLD\\GSS\\GSSCGI.SYS", true);
+}
+
+void BM_UpdateConfigSysLf(benchmark::State& state) {
+  writer_benchmark(state, "CONFIG.SYS", update_config_sys, config_sys_lf_contents,
+                   "C:\\OLD\\GSS\\GSSCGI.SYS", true, true);
+}
+
+void BM_UpdateConfigSysTinyLf(benchmark::State& state) {
+  writer_benchmark(state, "CONFIG.SYS", update_config_sys, config_sys_tiny_lines,
+                   "C:\\OLD\\GSS\\GSSCGI.SYS", true, true);
 }
 
 void BM_UpdateAutoexec(benchmark::State& state) {
@@ -324,17 +426,36 @@ BENCHMARK(BM_UpdateAutoexec)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateConfigSysLf)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateConfigSysTinyLf)
+    ->Arg(60)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyIntoCrowdedFolder)
+    ->Arg(256 * 1024)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOverOldInCrowdedFolder)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateConfigSysPerMiB)
-    ->Arg(8)
     ->Arg(32)
-    ->Arg(128)
+    ->Arg(256)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateAutoexecPerMiB)
-    ->Arg(8)
     ->Arg(32)
-    ->Arg(128)
+    ->Arg(256)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the table of every figure against its goal from the two result files:
 
-    report.py FILE_BENCH_JSON TERMINAL_JSON [--no-fail]
+    report.py FILE_BENCH_JSON TERMINAL_JSON REWRITE_RSS_KIB [--no-fail]
 
 Exit status 1 when a goal is missed, unless --no-fail is given."""
 
@@ -25,11 +25,13 @@ def file_figures(path):
 def main():
     arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
     no_fail = "--no-fail" in sys.argv[1:]
-    if len(arguments) != 2:
+    if len(arguments) != 3:
         raise SystemExit(__doc__)
     files = file_figures(arguments[0])
     with open(arguments[1]) as f:
         terminal = json.load(f)
+    with open(arguments[2]) as f:
+        rewrite_rss_kib = int(f.read().split()[0])
 
     rows = []  # figure, ours, peer, ratio, goal, passed
 
@@ -44,15 +46,31 @@ def main():
     copy = files["BM_CopyFile/256"]
     ratio_row("copy 256 MiB (Copy Files) vs cp + sync", copy["ours_s"], copy["peer_s"],
               seconds, 1.25)
-    for name, title in (("BM_UpdateConfigSys/64", "CONFIG.SYS update 64 MiB vs cp + sync"),
-                        ("BM_UpdateAutoexec/64", "AUTOEXEC.BAT update 64 MiB vs cp + sync")):
-        ratio_row(title, files[name]["ours_s"], files[name]["peer_s"], seconds, 2.5)
-    for name, title in (("BM_UpdateConfigSysPerMiB", "CONFIG.SYS ms/MiB at 8, 32, 128 MiB"),
-                        ("BM_UpdateAutoexecPerMiB", "AUTOEXEC.BAT ms/MiB at 8, 32, 128 MiB")):
-        costs = [files["%s/%d" % (name, size)]["ms_per_MiB"] for size in (8, 32, 128)]
-        spread = max(costs) / min(costs)
-        rows.append((title, " / ".join("%.2f" % c for c in costs), "-",
-                     "%.2f" % spread, "max/min <= 1.25", spread <= 1.25))
+    ratio_row("CONFIG.SYS update 64 MiB, CR LF, vs cp + sync", files["BM_UpdateConfigSys/64"]["ours_s"],
+              files["BM_UpdateConfigSys/64"]["peer_s"], seconds, 1.3)
+    ratio_row("AUTOEXEC.BAT update 64 MiB, CR LF, vs cp + sync",
+              files["BM_UpdateAutoexec/64"]["ours_s"], files["BM_UpdateAutoexec/64"]["peer_s"],
+              seconds, 2.5)
+    for name, title in (("BM_UpdateConfigSysLf/64", "CONFIG.SYS 64 MiB, LF, vs cp + sync of output"),
+                        ("BM_UpdateConfigSysTinyLf/60",
+                         "CONFIG.SYS 30 M tiny LF lines vs cp + sync of output")):
+        ratio_row(title, files[name]["ours_s"], files[name]["peer_s"], seconds, 1.5)
+    for name, title in (("BM_UpdateConfigSysPerMiB", "CONFIG.SYS ms/MiB at 32, 256 MiB"),
+                        ("BM_UpdateAutoexecPerMiB", "AUTOEXEC.BAT ms/MiB at 32, 256 MiB")):
+        costs = [files["%s/%d" % (name, size)]["ms_per_MiB"] for size in (32, 256)]
+        change = costs[1] / costs[0]
+        rows.append((title, " / ".join("%.2f" % c for c in costs), "-", "%.2f" % change,
+                     "0.75 to 1.25", 0.75 <= change <= 1.25))
+    rows.append(("peak RSS rewriting a 256 MiB CONFIG.SYS", "%d KiB" % rewrite_rss_kib, "-", "-",
+                 "<= 16384 KiB", rewrite_rss_kib <= 16384))
+    for name, title, goal in (
+            ("BM_CopyIntoCrowdedFolder/262144", "copy 256 MiB into 100,000 entries vs cp + sync",
+             1.1),
+            ("BM_CopyOverOldInCrowdedFolder/64",
+             "copy 64 KiB over an older one there vs cp + sync", 2.0),
+            ("BM_CopyIntoCrowdedFolder/64", "copy 64 KiB new there vs ls -f + cp + sync", 1.5)):
+        ratio_row(title, files[name]["ours_s"], files[name]["peer_s"],
+                  lambda v: "%.2f ms" % (v * 1000), goal)
 
     def bytes_row(figure, ours, goal):
         rows.append((figure, "%d B" % ours, "-", "-", "<= %d B" % goal, ours <= goal))

@@ -57,6 +57,11 @@ mkdir -p "$work"
 echo "== file benchmarks ($rounds rounds each; Time is our median)"
 RAZADARUZ_BENCH_DIR="$work" RAZADARUZ_BENCH_ROUNDS="$rounds" "$build/file_bench" \
   --benchmark_out="$build/file_bench.json" --benchmark_out_format=json 2>/dev/null
+
+echo "== peak RSS of a CONFIG.SYS update of 256 MiB in a process of its own"
+mkdir -p "$work/rss"
+"$build/rewrite_config" --make 256 "$work/rss"
+"$build/peak_rss" "$build/rewrite_config_rss.txt" "$build/rewrite_config" "$work/rss"
 rm -rf "$work"
 
 echo "== terminal benchmarks ($runs start-ups each)"
@@ -64,4 +69,5 @@ python3 "$bench/terminal_bench.py" --program "$build/product/razadaruz" \
   --peak-rss "$build/peak_rss" --runs "$runs" --out "$build/terminal_bench.json" >/dev/null
 
 echo
-python3 "$bench/report.py" "$build/file_bench.json" "$build/terminal_bench.json" "${no_fail[@]}"
+python3 "$bench/report.py" "$build/file_bench.json" "$build/terminal_bench.json" \
+  "$build/rewrite_config_rss.txt" "${no_fail[@]}"

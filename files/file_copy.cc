@@ -118,6 +118,8 @@ bool copy_bytes(DosFileReader* reader, DosFileReplacement* replacement, OldBytes
 // The steps of the copy up to its outcome, told in `change`; gives whether the file was
 // copied.
 bool copy_with_report(const char* destination, const char* source, FileChange* change) {
+  // The destination and the source are resolved several times; each folder is listed once.
+  const LookupScope lookups;
   DosFileReader reader{};
   errno = 0;
   if (!open_dos_file(source, &reader)) {

@@ -59,6 +59,19 @@ TEST_F(FileCopyTest, AMissingDestinationIsCopiedByteForByte) {
   EXPECT_EQ(std::distance(fs::directory_iterator(host('C', "GSS")), fs::directory_iterator()), 1);
 }
 
+TEST_F(FileCopyTest, ACopyListsTheDestinationFolderOnlyToRuleOutAnotherCase) {
+  // Source and destination folder exist under their upper-case names; a new file needs one
+  // listing of its folder, however often the copy resolves it, and a copy over an older one
+  // of that name none.
+  unsigned long before = host_folder_listings();
+  EXPECT_TRUE(copy("x"));
+  EXPECT_EQ(host_folder_listings() - before, 1u);
+  before = host_folder_listings();
+  EXPECT_TRUE(copy("yx"));
+  EXPECT_EQ(host_folder_listings() - before, 0u);
+  EXPECT_EQ(host_file_for_test(host('C', "GSS/GSSCGI.SYS")), driver_bytes);
+}
+
 TEST_F(FileCopyTest, AnExistingDestinationIsReplacedOnlyOnYesOrEnter) {
   const struct {
     std::string answer;

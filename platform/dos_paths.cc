@@ -1,21 +1,23 @@
 #include "platform/dos_paths.h"
-#include "platform/text_helpers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
 namespace {
 
 // Whether two names are equal without regard to the case of ASCII letters.
-bool same_ignoring_case(const std::string& first, const std::string& second) {
-  if (first.size() != second.size()) return false;
-  for (size_t i = 0; i < first.size(); ++i) {
+bool same_ignoring_case(const char* first, const std::string& second) {
+  for (size_t i = 0; i < second.size(); ++i) {
     if (upper_case_ascii(first[i]) != upper_case_ascii(second[i])) return false;
   }
   return true;
@@ -39,42 +41,118 @@ bool stays_inside(const std::string& path, const std::string& root) {
 
 enum class Lookup { found, missing, failed };
 
-// Finds the host entry of `folder` that the upper-case DOS level `level` names: the entry of
-// exactly that name, else the first in byte order among those equal to it without regard to
-// case.
-// Only ASCII letters change with case, so a host name that DOS could not hold never matches
-// a level that it can.
-Lookup look_up(const std::string& folder, const std::string& level, std::string* name) {
-  DIR* const listing = ::opendir(folder.c_str());
-  if (listing == nullptr) {
-    return errno == ENOENT || errno == ENOTDIR ? Lookup::missing : Lookup::failed;
+// A lookup's outcome remembered while a LookupScope is open.
+struct RememberedLookup {
+  std::string folder;
+  std::string level;
+  bool found;
+  std::string name;
+};
+
+// How many LookupScopes are open, and what their lookups found in folders that had to be
+// listed.
+int open_scopes = 0;
+std::vector<RememberedLookup> remembered;
+
+unsigned long listings = 0;
+
+const RememberedLookup* remembered_lookup(const std::string& folder, const std::string& level) {
+  for (const RememberedLookup& lookup : remembered) {
+    if (lookup.folder == folder && lookup.level == level) return &lookup;
   }
+  return nullptr;
+}
+
+void remember(const std::string& folder, const std::string& level, bool found,
+              const std::string& name) {
+  if (open_scopes == 0) return;
+  for (RememberedLookup& lookup : remembered) {
+    if (lookup.folder == folder && lookup.level == level) {
+      lookup.found = found;
+      lookup.name = name;
+      return;
+    }
+  }
+  remembered.push_back(RememberedLookup{folder, level, found, name});
+}
+
+// Finds the entry of the listing `listing` that the upper-case level `level` names: the first
+// in byte order among those equal to it without regard to case (none is spelled exactly so).
+Lookup search_listing(DIR* listing, const std::string& level, std::string* name) {
+  ++listings;
   bool found = false;
   for (;;) {
     errno = 0;
     const dirent* const entry = ::readdir(listing);
     if (entry == nullptr) {
-      if (errno != 0) {
-        ::closedir(listing);
-        return Lookup::failed;
-      }
+      if (errno != 0) return Lookup::failed;
       break;
     }
-    const std::string candidate = entry->d_name;
-    if (candidate == level) {
-      *name = candidate;
-      found = true;
-      break;
-    }
-    if (!same_ignoring_case(candidate, level)) continue;
-    if (!found || candidate < *name) *name = candidate;
+    const char* const candidate = entry->d_name;
+    if (std::strlen(candidate) != level.size() || !same_ignoring_case(candidate, level)) continue;
+    if (!found || *name > candidate) *name = candidate;
     found = true;
   }
-  ::closedir(listing);
   return found ? Lookup::found : Lookup::missing;
 }
 
+// Finds the host entry of `folder` that the upper-case DOS level `level` names: the entry of
+// exactly that name, else the first in byte order among those equal to it without regard to
+// case. The entry spelled exactly so is asked for by name; the folder is listed only when
+// there is none, and, within a LookupScope, once for each level it is searched for.
+// Only ASCII letters change with case, so a host name that DOS could not hold never matches
+// a level that it can.
+Lookup look_up(const std::string& folder, const std::string& level, std::string* name) {
+  // Opened for reading, so that a folder that cannot be listed fails however the name is
+  // found.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Lookup::missing : Lookup::failed;
+  // A name looked for and not there is no host failure: errno is left as a whole listing
+  // leaves it, clear.
+  struct stat status;
+  const bool spelled_so = ::fstatat(fd, level.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  errno = 0;
+  if (spelled_so) {
+    ::close(fd);
+    *name = level;
+    return Lookup::found;
+  }
+  if (const RememberedLookup* known = remembered_lookup(folder, level)) {
+    // A name found before counts while it is still there; one known to be missing stays so
+    // for the rest of the operation unless it is made in upper case, as asked for above.
+    const bool still_there =
+        known->found && ::fstatat(fd, known->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    errno = 0;
+    if (!known->found || still_there) {
+      ::close(fd);
+      *name = known->name;
+      return known->found ? Lookup::found : Lookup::missing;
+    }
+  }
+  DIR* const listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return Lookup::failed;
+  }
+  const Lookup result = search_listing(listing, level, name);
+  ::closedir(listing);
+  if (result != Lookup::failed) remember(folder, level, result == Lookup::found, *name);
+  return result;
+}
+
 }  // namespace
+
+LookupScope::LookupScope() {
+  ++open_scopes;
+}
+
+LookupScope::~LookupScope() {
+  if (--open_scopes == 0) remembered.clear();
+}
+
+unsigned long host_folder_listings() {
+  return listings;
+}
 
 std::string dos_upper_case(std::string text) {
   for (char& c : text)

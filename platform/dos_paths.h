@@ -89,4 +89,20 @@ enum class LastLevel { followed, as_name };
 HostLookup resolve_on_host(const DosPath& path, const std::string& drive_folder,
                            const std::string& real_root, LastLevel last, ResolvedPath* resolved);
 
+// While a LookupScope is open, what the lookups in folders that had to be listed found is
+// remembered, so that one operation (a copy, a file's replacement) lists each folder at most
+// once for each name it looks for, however often it resolves its paths. A name remembered as
+// found must still be there to count; one made meanwhile in upper case is found as such.
+// Scopes nest; the memory is dropped when the outermost one closes.
+class LookupScope {
+ public:
+  LookupScope();
+  ~LookupScope();
+  LookupScope(const LookupScope&) = delete;
+  LookupScope& operator=(const LookupScope&) = delete;
+};
+
+// How many times folders have been listed to look a name up, since the start of the run.
+unsigned long host_folder_listings();
+
 }  // namespace razadaruz

@@ -45,6 +45,44 @@ TEST_F(DosDrivesTest, LooksNamesUpInUpperCaseWithoutRegardToCaseExactMatchFirst)
   EXPECT_TRUE(raised.empty());
 }
 
+TEST_F(DosDrivesTest, AnUpperCaseNameIsFoundWithoutAListingAndAScopeListsEachFolderOnce) {
+  fs::create_directories(c("GSS"));
+  write_host(c("GSS/DRV.SYS"), "x");
+  unsigned long before = host_folder_listings();
+  EXPECT_EQ(host_of("c:\\gss\\drv.sys"), c("GSS/DRV.SYS"));
+  EXPECT_EQ(host_folder_listings() - before, 0u) << "both levels exist in upper case";
+
+  // lq50 and cgi.cfg exist in lower case only: each level needs a listing.
+  before = host_folder_listings();
+  EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.cfg"));
+  EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.cfg"));
+  EXPECT_EQ(host_folder_listings() - before, 4u) << "outside a scope nothing is remembered";
+  {
+    const LookupScope scope;
+    before = host_folder_listings();
+    EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.cfg"));
+    EXPECT_EQ(host_of("c:\\lq50\\cgi.cfg"), c("lq50/cgi.cfg"));
+    EXPECT_FALSE(dos_file_exists("C:\\LQ50\\NEW.CFG"));
+    EXPECT_FALSE(dos_file_exists("C:\\LQ50\\NEW.CFG"));
+    EXPECT_EQ(host_folder_listings() - before, 3u) << "root once for LQ50, lq50 once per name";
+
+    // What changes meanwhile is still seen: a name remembered as found and since gone is
+    // looked for again, and one made in upper case is found by name.
+    fs::rename(c("lq50/cgi.cfg"), c("lq50/cgi.Cfg"));
+    EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.Cfg"));
+    write_host(c("lq50/NEW.CFG"), "");
+    EXPECT_TRUE(dos_file_exists("C:\\LQ50\\NEW.CFG"));
+    { const LookupScope inner; }
+    before = host_folder_listings();
+    EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.Cfg"));
+    EXPECT_EQ(host_folder_listings() - before, 0u) << "an inner scope's end forgets nothing";
+  }
+  before = host_folder_listings();
+  EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.Cfg"));
+  EXPECT_EQ(host_folder_listings() - before, 2u) << "the scope's end forgets what it found";
+  EXPECT_TRUE(raised.empty());
+}
+
 TEST_F(DosDrivesTest, DotDotNeverClimbsAboveTheRoot) {
   write_host(root + "/outside.txt", "secret");
   fs::create_directory(root + "/etc");

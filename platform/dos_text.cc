@@ -1,9 +1,15 @@
 #include "platform/dos_text.h"
-#include "platform/host_memory.h"
-#include "platform/text_helpers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "platform/host_memory.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -69,9 +75,9 @@ bool stretch_in_dos_form(const unsigned char* bytes) {
   return odd == 0;
 }
 
-// Whether whole lines are already DOS text as read_text_line and append_dos_text would write
-// them back: every carriage return right before a line feed, every line feed right after a
-// carriage return. Other bytes, NUL bytes among them, are written as they stand.
+}  // namespace
+
+// Other bytes, NUL bytes among them, are written as they stand.
 bool in_dos_form(const char* text, size_t size) {
   if (size == 0) return true;
   if (text[0] == line_feed || text[size - 1] == carriage_return) return false;
@@ -85,6 +91,94 @@ bool in_dos_form(const char* text, size_t size) {
   }
   return true;
 }
+
+namespace {
+
+// The positions among the 64 bytes from `bytes` that hold `c`, one bit each.
+uint64_t positions_of(const unsigned char* bytes, unsigned char c) {
+#ifdef __SSE2__
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
+  uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(part, wanted)));
+    mask |= static_cast<uint64_t>(bits) << (16 * k);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (int k = 0; k < 64; ++k)
+    mask |= static_cast<uint64_t>(bytes[k] == c) << k;
+  return mask;
+#endif
+}
+
+}  // namespace
+
+void append_in_dos_form(std::string& out, const char* text, size_t size) {
+  const size_t start = out.size();
+  // At most every byte becomes two; the slack takes the copies of 16 bytes at a time.
+  out.resize(start + 2 * size + 32);
+  char* const first = out.data() + start;
+  char* to = first;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  // Puts `n` bytes from `from` at `to`, 16 at a time: it may read and write up to 15 bytes
+  // beyond, which the callers leave room for.
+  const auto put = [&to](const char* from, size_t n) {
+    size_t k = 0;
+    do {
+      std::memcpy(to + k, from + k, 16);
+      k += 16;
+    } while (k < n);
+    to += n;
+  };
+  size_t i = 0;
+  // Blocks of 64 bytes, with 16 more after them to read: the places where a byte goes in are
+  // found at once, a carriage return before each line feed that has none before it, a line
+  // feed after each carriage return that has none after it.
+  for (; i + 80 <= size; i += 64) {
+    const uint64_t feeds = positions_of(bytes + i, line_feed);
+    const uint64_t returns = positions_of(bytes + i, carriage_return);
+    if ((feeds | returns) == 0) {
+      put(text + i, 64);
+      continue;
+    }
+    const uint64_t return_before =
+        (returns << 1) | static_cast<uint64_t>(i > 0 && bytes[i - 1] == '\r');
+    const uint64_t feed_after = (feeds >> 1) | (static_cast<uint64_t>(bytes[i + 64] == '\n') << 63);
+    const uint64_t need_return = feeds & ~return_before;
+    const uint64_t need_feed = returns & ~feed_after;
+    size_t last = 0;
+    for (uint64_t places = need_return | need_feed; places != 0; places &= places - 1) {
+      const auto at = static_cast<size_t>(__builtin_ctzll(places));
+      if ((need_return >> at) & 1) {
+        put(text + i + last, at - last);
+        *to++ = carriage_return;
+        last = at;
+      } else {
+        put(text + i + last, at + 1 - last);
+        *to++ = line_feed;
+        last = at + 1;
+      }
+    }
+    put(text + i + last, 64 - last);
+  }
+  // The rest byte by byte, without a branch.
+  unsigned char before = i > 0 ? bytes[i - 1] : 0;
+  for (; i < size; ++i) {
+    const unsigned char c = bytes[i];
+    const unsigned char after = i + 1 < size ? bytes[i + 1] : 0;
+    *to = carriage_return;
+    to += static_cast<size_t>(c == '\n' && before != '\r');
+    *to++ = static_cast<char>(c);
+    *to = line_feed;
+    to += static_cast<size_t>(c == '\r' && after != '\n');
+    before = c;
+  }
+  out.resize(start + static_cast<size_t>(to - first));
+}
+
+namespace {
 
 // How a marker's byte is compared in the quick filter: ORed with `fold` (0x20 for a letter,
 // which then matches in either case), it must equal `value`.
@@ -237,15 +331,12 @@ void append_dos_lines(std::string& out, const std::string& contents, size_t begi
   if (begin < end && out.capacity() - out.size() >= end - begin) {
     prepare_memory(out.data() + out.size(), end - begin);
   }
-  std::string line;
   while (begin < end) {
     const size_t stop = lines_end(text, begin, end, largest_block);
     if (in_dos_form(text + begin, stop - begin)) {
       out.append(text + begin, stop - begin);
     } else {
-      DosTextReader lines{&contents, begin, stop};
-      while (read_text_line(lines, &line))
-        append_dos_text(out, line);
+      append_in_dos_form(out, text + begin, stop - begin);
     }
     begin = stop;
   }

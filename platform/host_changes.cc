@@ -70,16 +70,22 @@ std::string host_reason(int error_number, const char* fallback) {
   return error_number != 0 ? std::strerror(error_number) : fallback;
 }
 
-FileChange replace_dos_file_as_step(const char* step, const std::string& dos_path,
-                                    const std::string* old_contents, const std::string& contents,
-                                    const char* temporary_path) {
+FileChange replace_dos_file_as_step_by(const char* step, const std::string& dos_path,
+                                       const char* temporary_path, ReplacementWriter write,
+                                       void* context) {
   FileChange change{ChangeKind::failed, step, dos_path, "", ""};
   host_path_of(dos_path.c_str(), &change.host_path);
   // The critical error of this step alone tells a failing drive; an earlier one stays known.
   const int16_t earlier_critical_error = critical_error_code;
   critical_error_code = -1;
   errno = 0;
-  const bool replaced = replace_dos_file(dos_path.c_str(), contents, temporary_path);
+  bool replaced = false;
+  {
+    DosFileReplacement replacement;
+    const ReplacementGuard guard(&replacement);
+    replaced = begin_dos_file_replacement(dos_path.c_str(), temporary_path, &replacement) &&
+               write(&replacement, context) && finish_dos_file_replacement(&replacement);
+  }
   const int error_number = errno;
   const int16_t raised = critical_error_code;
   if (raised == -1) critical_error_code = earlier_critical_error;
@@ -94,8 +100,23 @@ FileChange replace_dos_file_as_step(const char* step, const std::string& dos_pat
     }
     return change;
   }
-  const bool same = old_contents != nullptr && *old_contents == contents;
-  change.kind = same ? ChangeKind::unchanged : ChangeKind::written;
+  change.kind = ChangeKind::written;
+  return change;
+}
+
+FileChange replace_dos_file_as_step(const char* step, const std::string& dos_path,
+                                    const std::string* old_contents, const std::string& contents,
+                                    const char* temporary_path) {
+  FileChange change = replace_dos_file_as_step_by(
+      step, dos_path, temporary_path,
+      [](DosFileReplacement* replacement, void* bytes) {
+        const auto* text = static_cast<const std::string*>(bytes);
+        return write_dos_file_replacement(replacement, text->data(), text->size());
+      },
+      const_cast<std::string*>(&contents));
+  if (change.kind == ChangeKind::written && old_contents != nullptr && *old_contents == contents) {
+    change.kind = ChangeKind::unchanged;
+  }
   return change;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_files.h"
+
 namespace razadaruz {
 
 // How one step that writes a file ended.
@@ -36,6 +38,15 @@ const std::vector<FileChange>& recorded_file_changes();
 
 // Forgets the recorded changes (a new run, or a test).
 void clear_recorded_file_changes();
+
+// Writes a file's new bytes into its replacement; false when the host refused.
+using ReplacementWriter = bool (*)(DosFileReplacement* replacement, void* context);
+
+// As replace_dos_file_as_step, the new bytes written by `write` (given `context`); the change
+// is `written` when the file was replaced: its caller knows whether the bytes are the old ones.
+FileChange replace_dos_file_as_step_by(const char* step, const std::string& dos_path,
+                                       const char* temporary_path, ReplacementWriter write,
+                                       void* context);
 
 // Replaces (or creates) the DOS file `dos_path` with `contents` as replace_dos_file does,
 // through `temporary_path` (null for a name beside the file), and tells how it went as the

@@ -141,6 +141,7 @@ bool cgi_cfg_fits(const char* gss_dir) {
 }
 
 FileChange write_cgi_cfg(const InstallSettings& install) {
+  const LookupScope lookups;
   const std::string path = join_dos_path(install.gss_dir, "CGI.CFG");
   // A directory too long for the file's name never reaches the composition.
   if (!cgi_cfg_fits(install.gss_dir)) {

@@ -1,7 +1,7 @@
 #include "writers/config_sys.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/dos_text.h"
@@ -18,63 +18,87 @@ std::string device_line(const char* gss_dir, const std::string& file) {
   return "DEVICE=" + join_dos_path(gss_dir, file) + "\r\n";
 }
 
+// Where the pair of DEVICE lines goes in the old file: the last line after the first that
+// names the base driver, and the line before it.
+struct PairPlace {
+  bool named = false;
+  uint64_t driver_begin = 0;
+  uint64_t common_end = 0;
+};
+
+// Looks for the place of the pair, one block of whole lines after another.
+PairPlace find_pair_place(StartupSource* source, const char* base_driver_file) {
+  PairPlace place;
+  uint64_t last_line_before = 0;  // where the last line of the previous block starts
+  StartupBlock block;
+  for (uint64_t at = 0; read_startup_block(source, at, &block); at = block.end) {
+    const size_t block_end = block.index + static_cast<size_t>(block.end - block.begin);
+    note_block_form(source, block);
+    DosTextReader reader{block.holder, block.index, block_end};
+    // Blocks part the file after a line end, so the first line is whole in the first block.
+    if (at == 0) reader.position = next_line_start(reader, block.index);
+    for (size_t begin = 0, end = 0; find_line_mentioning(reader, base_driver_file, &begin, &end);) {
+      place.named = true;
+      place.driver_begin =
+          begin > block.index
+              ? block.begin + (previous_line_start(*block.holder, begin) - block.index)
+              : last_line_before;
+      place.common_end = block.begin + (end - block.index);
+      reader.position = end;
+    }
+    last_line_before = block.begin + (previous_line_start(*block.holder, block_end) - block.index);
+  }
+  return place;
+}
+
+// Writes the new CONFIG.SYS from the old one (null when there is none) into `sink`.
+bool stream_config_sys(StartupSource* source, StartupSink* sink, const char* gss_dir,
+                       const char* driver_name, const char* base_driver_file) {
+  const std::string pair = device_line(gss_dir, std::string(driver_name) + ".SYS") +
+                           device_line(gss_dir, std::string(base_driver_file) + " /T");
+  if (source == nullptr) {
+    const std::string contents = "FILES=20\r\nBUFFERS=20\r\n" + pair;
+    sink_text(sink, contents.data(), contents.size());
+    return !sink->failed;
+  }
+  const PairPlace place = find_pair_place(source, base_driver_file);
+  if (source->read_error != 0) return false;
+  if (place.named) {
+    sink_old_lines(sink, 0, place.driver_begin);
+    sink_text(sink, pair.data(), pair.size());
+    sink_old_lines(sink, place.common_end, source->content_end);
+  } else {
+    sink_old_lines(sink, 0, source->content_end);
+    // The pair starts on a line of its own even after a last line without a line end.
+    if (sink->written > 0 && sink->last != '\n') sink_text(sink, "\r\n", 2);
+    sink_text(sink, pair.data(), pair.size());
+  }
+  return !sink->failed && source->read_error == 0;
+}
+
 }  // namespace
 
 std::string updated_config_sys(const std::string* old_contents, const char* gss_dir,
                                const char* driver_name, const char* base_driver_file) {
-  const std::string driver_line = device_line(gss_dir, std::string(driver_name) + ".SYS");
-  const std::string common_line = device_line(gss_dir, std::string(base_driver_file) + " /T");
-  if (old_contents == nullptr) return "FILES=20\r\nBUFFERS=20\r\n" + driver_line + common_line;
-
-  DosTextReader reader = dos_text_reader(*old_contents);
-  const std::string& old = *old_contents;
-  // The last line naming the base driver, after the first line, and the line before it. It is
-  // looked for in ever larger stretches of whole lines from the end backwards: the last one
-  // that names it in the first stretch that holds any. A stretch starts after a line feed,
-  // which always ends a line.
-  const size_t first_line_end = next_line_start(reader, 0);
-  bool named = false;
-  size_t common_begin = 0;
-  size_t common_end = 0;
-  for (size_t stretch_end = reader.end, size = size_t{1} << 16;
-       !named && stretch_end > first_line_end; size *= 2) {
-    size_t stretch_begin = first_line_end;
-    if (stretch_end - first_line_end > size) {
-      stretch_begin = std::max(first_line_end, old.rfind('\n', stretch_end - size) + 1);
-    }
-    DosTextReader stretch{&old, stretch_begin, stretch_end};
-    for (size_t begin = 0, end = 0;
-         find_line_mentioning(stretch, base_driver_file, &begin, &end);) {
-      named = true;
-      common_begin = begin;
-      common_end = end;
-      stretch.position = end;
-    }
-    stretch_end = stretch_begin;
-  }
   std::string contents;
-  contents.reserve(reader.end + driver_line.size() + common_line.size() + 2);
-  if (named) {
-    const size_t driver_begin = previous_line_start(old, common_begin);
-    append_dos_lines(contents, old, 0, driver_begin);
-    contents += driver_line;
-    contents += common_line;
-    append_dos_lines(contents, old, common_end, reader.end);
-  } else {
-    append_dos_lines(contents, old, 0, reader.end);
-    // The pair starts on a line of its own even after a last line without a line end.
-    if (!contents.empty() && contents.back() != '\n') contents += "\r\n";
-    contents += driver_line + common_line;
+  StartupSource source;
+  if (old_contents != nullptr) {
+    source = startup_source_of(*old_contents);
+    contents.reserve(old_contents->size() + 256);
   }
+  StartupSink sink = string_sink(&contents, old_contents != nullptr ? &source : nullptr);
+  stream_config_sys(old_contents != nullptr ? &source : nullptr, &sink, gss_dir, driver_name,
+                    base_driver_file);
   return contents;
 }
 
 FileChange update_config_sys(const InstallSettings& install) {
-  return update_startup_file(install, "config.sys", "CONFIG.SYS",
-                             [](const std::string* old_contents, const InstallSettings& from) {
-                               return updated_config_sys(old_contents, from.gss_dir,
-                                                         from.driver_name, from.base_driver_file);
-                             });
+  return update_startup_file(
+      install, "config.sys", "CONFIG.SYS",
+      [](StartupSource* source, StartupSink* sink, const InstallSettings& from) {
+        return stream_config_sys(source, sink, from.gss_dir, from.driver_name,
+                                 from.base_driver_file);
+      });
 }
 
 }  // namespace razadaruz

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "platform/dos_text.h"
+#include "platform/host_changes.h"
+#include "tests/temporary_folder.h"
 #include "writers/autoexec_bat.h"
 #include "writers/config_sys.h"
+#include "writers/startup_file.h"
+#include "writers/writer_test_drives.h"
 
 namespace razadaruz {
 namespace {
@@ -184,6 +188,54 @@ TEST(FastPathsMatchTheReference, OnMadeUpFiles) {
                    reference_config_sys(nullptr, "C:\\", "META", "GSSCGI.SYS")));
   EXPECT_TRUE(same(updated_autoexec(nullptr, "C:\\G"), reference_autoexec(nullptr, "C:\\G")));
   EXPECT_GT(files, 1000);
+}
+
+// The writers as the program runs them, streaming the old file from the drive in blocks and
+// having the host copy the stretches already in DOS form, against the reference; blocks much
+// smaller than usual part every file, and its long lines, many times.
+TEST_F(WriterTest, StreamedUpdatesOfFilesOnTheDriveMatchTheReference) {
+  std::mt19937 random(20261222);
+  const char* const bases[] = {"GSSCGI.SYS", "G", "", "SYS\n"};
+  for (const size_t block : {size_t{0}, size_t{100}, size_t{4096}, size_t{70000}}) {
+    set_startup_block_size(block);
+    for (const LineEnds ends :
+         {LineEnds::cr_lf, LineEnds::line_feed, LineEnds::carriage_return, LineEnds::mixed}) {
+      for (const size_t size : {size_t{0}, size_t{50}, size_t{5000}, size_t{400000}}) {
+        for (const unsigned oddness : {0u, 30u}) {
+          const std::string old = made_up_file(random, size, ends, oddness);
+          std::snprintf(install.base_driver_file, sizeof install.base_driver_file, "%s",
+                        bases[random() % std::size(bases)]);
+          SCOPED_TRACE(std::string(name_of(ends)) + " line ends, " + std::to_string(old.size()) +
+                       " bytes, oddness " + std::to_string(oddness) + ", blocks of " +
+                       std::to_string(block) + ", base driver [" + install.base_driver_file + "]");
+          const std::string config = reference_config_sys(
+              &old, install.gss_dir, install.driver_name, install.base_driver_file);
+          const std::string autoexec = reference_autoexec(&old, install.gss_dir);
+          ASSERT_TRUE(same(updated_config_sys(&old, install.gss_dir, install.driver_name,
+                                              install.base_driver_file),
+                           config))
+              << "CONFIG.SYS in memory";
+          ASSERT_TRUE(same(updated_autoexec(&old, install.gss_dir), autoexec))
+              << "AUTOEXEC.BAT in memory";
+
+          write_host_file_for_test(on_c("CONFIG.SYS"), old);
+          FileChange change = update_config_sys(install);
+          ASSERT_TRUE(same(host_file_for_test(on_c("CONFIG.SYS")), config)) << "CONFIG.SYS";
+          EXPECT_STREQ(change_kind_name(change.kind), config == old ? "unchanged" : "written");
+          write_host_file_for_test(on_c("AUTOEXEC.BAT"), old);
+          change = update_autoexec(install);
+          ASSERT_TRUE(same(host_file_for_test(on_c("AUTOEXEC.BAT")), autoexec)) << "AUTOEXEC.BAT";
+          EXPECT_STREQ(change_kind_name(change.kind), autoexec == old ? "unchanged" : "written");
+        }
+      }
+    }
+  }
+  set_startup_block_size(0);
+  // A file already as the writer leaves it is rewritten unchanged, and said to be so.
+  const std::string done = updated_autoexec(nullptr, install.gss_dir) + "\r\nREM x\r\n";
+  write_host_file_for_test(on_c("AUTOEXEC.BAT"), done);
+  EXPECT_STREQ(change_kind_name(update_autoexec(install).kind), "unchanged");
+  EXPECT_EQ(host_file_for_test(on_c("AUTOEXEC.BAT")), done);
 }
 
 // The reference itself on the cases that decide the reading rule, since the fast paths are
