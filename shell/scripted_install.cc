@@ -74,13 +74,15 @@ const std::string* dry_old_contents(const std::string& dos_path, std::string* co
     return nullptr;
   }
   errno = 0;
-  const OldFile old = read_old_file(dos_path.c_str(), contents);
-  *readable = old != OldFile::unreadable;
+  if (read_whole_dos_file(dos_path.c_str(), contents)) return contents;
+  const int read_error = errno;
+  // Absent: a new file. There but not readable: the writer would leave it alone.
+  *readable = !dos_entry_exists(dos_path.c_str());
   if (!*readable) {
-    *output += dos_path + " cannot be read (" + unreadable_reason(dos_path.c_str(), errno) +
+    *output += dos_path + " cannot be read (" + unreadable_reason(dos_path.c_str(), read_error) +
                "): it would not be replaced.\n";
   }
-  return old == OldFile::read ? contents : nullptr;
+  return nullptr;
 }
 
 void dry_startup_file(const char* name, bool config_sys, std::string* output) {
