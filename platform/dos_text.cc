@@ -99,7 +99,7 @@ uint64_t positions_of(const unsigned char* bytes, unsigned char c) {
 #ifdef __SSE2__
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(c));
   uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
+  for (size_t k = 0; k < 4; ++k) {
     const __m128i part = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(part, wanted)));
     mask |= static_cast<uint64_t>(bits) << (16 * k);
@@ -151,7 +151,7 @@ void append_in_dos_form(std::string& out, const char* text, size_t size) {
     size_t last = 0;
     for (uint64_t places = need_return | need_feed; places != 0; places &= places - 1) {
       const auto at = static_cast<size_t>(__builtin_ctzll(places));
-      if ((need_return >> at) & 1) {
+      if (((need_return >> at) & 1) != 0) {
         put(text + i + last, at - last);
         *to++ = carriage_return;
         last = at;
