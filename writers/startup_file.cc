@@ -198,6 +198,8 @@ bool read_startup_block(StartupSource* source, uint64_t begin, StartupBlock* blo
     const std::string& text = *source->text;
     const size_t end = static_cast<size_t>(source->content_end);
     size_t stop = end;
+    // block_size changes with set_startup_block_size, which cppcheck does not follow.
+    // cppcheck-suppress knownConditionTrueFalse
     if (end - begin > block_size) {
       const size_t feed = text.find('\n', static_cast<size_t>(begin) + block_size);
       stop = feed == std::string::npos || feed >= end ? end : feed + 1;
