@@ -206,6 +206,10 @@ bool save_settings(std::string* error) {
                            settings_file_path + ".tmp", error);
 }
 
+std::string boot_drive_file(const InstallSettings& install, const char* name) {
+  return std::string(1, install.boot_drive) + ":\\" + name;
+}
+
 void resolve_device() {
   const DeviceEntry* entry = find_device_entry(settings.device_id);
   if (entry == nullptr) {

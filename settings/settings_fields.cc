@@ -202,10 +202,6 @@ int16_t listed_number(const std::string& digits) {
   return static_cast<int16_t>(value);
 }
 
-void copy_text(char* buffer, size_t size, const std::string& text) {
-  std::snprintf(buffer, size, "%s", text.c_str());
-}
-
 // Stores `value` in `field` of `record` when the screens could have chosen it; the value
 // is taken in upper case. Only the field itself changes.
 bool store_value(int field, const std::string& given, InstallSettings& record) {
@@ -219,7 +215,7 @@ bool store_value(int field, const std::string& given, InstallSettings& record) {
   switch (field) {
     case gss_dir:
       if (!is_full_directory_path(value)) return false;
-      copy_text(record.gss_dir, sizeof record.gss_dir, value);
+      copy_text(record.gss_dir, sizeof record.gss_dir, value.c_str());
       return true;
     case device_id:
       return parse_device_id(value, &record.device_id);
@@ -227,28 +223,28 @@ bool store_value(int field, const std::string& given, InstallSettings& record) {
       if (!is_parallel_port(value) && !is_serial_port(value) && !is_output_file_path(value)) {
         return false;
       }
-      copy_text(record.port_name, sizeof record.port_name, value);
+      copy_text(record.port_name, sizeof record.port_name, value.c_str());
       return true;
     case orientation:
-      copy_text(record.orientation, sizeof record.orientation, value);
+      copy_text(record.orientation, sizeof record.orientation, value.c_str());
       return true;
     case paper_size:
-      copy_text(record.paper_size, sizeof record.paper_size, value);
+      copy_text(record.paper_size, sizeof record.paper_size, value.c_str());
       return true;
     case pen_count:
       record.pen_count = listed_number(value);
       return true;
     case pens_text:
-      copy_text(record.pens_text, sizeof record.pens_text, value);
+      copy_text(record.pens_text, sizeof record.pens_text, value.c_str());
       return true;
     case form_feed:
-      copy_text(record.form_feed, sizeof record.form_feed, value);
+      copy_text(record.form_feed, sizeof record.form_feed, value.c_str());
       return true;
     case xon_xoff:
-      copy_text(record.xon_xoff, sizeof record.xon_xoff, value);
+      copy_text(record.xon_xoff, sizeof record.xon_xoff, value.c_str());
       return true;
     case parity_name:
-      copy_text(record.parity_name, sizeof record.parity_name, value);
+      copy_text(record.parity_name, sizeof record.parity_name, value.c_str());
       return true;
     case baud_rate:
       record.baud_rate = listed_number(value);
@@ -473,11 +469,11 @@ bool apply_settings_assignments(const std::vector<std::string>& assignments,
                                                          : next.pens_text[0] - '0');
     const std::string text = pens_for_count(count);
     if (given[pen_count] && given[pens_text] && text != next.pens_text) {
-      copy_text(next.pens_text, sizeof next.pens_text, text);
+      copy_text(next.pens_text, sizeof next.pens_text, text.c_str());
       return disagree(pens_text, "pen_count " + std::to_string(count));
     }
     next.pen_count = count;
-    copy_text(next.pens_text, sizeof next.pens_text, text);
+    copy_text(next.pens_text, sizeof next.pens_text, text.c_str());
   }
 
   if (given[device_id]) {

@@ -20,13 +20,8 @@ bool same_dos_path(const std::string& first, const std::string& second) {
   return upper_case_ascii(first) == upper_case_ascii(second);
 }
 
-// A DOS path in a directory, with no second backslash after a drive's root.
-std::string dos_path_in(const std::string& directory, const std::string& name) {
-  return directory + (directory.size() > 3 ? "\\" : "") + name;
-}
-
 std::string boot_file(const char* name) {
-  return std::string(1, settings.boot_drive) + ":\\" + name;
+  return boot_drive_file(settings, name);
 }
 
 // Whether the run left `dos_path` holding what the installer wrote: written now, or found
@@ -92,7 +87,7 @@ void add_driver_warnings(std::string* report) {
   const std::string files[] = {std::string(settings.driver_name) + ".SYS",
                                settings.base_driver_file};
   for (const std::string& file : files) {
-    const std::string driver = dos_path_in(settings.gss_dir, file);
+    const std::string driver = join_dos_path(settings.gss_dir, file);
     switch (check_driver(driver)) {
       case DriverCheck::device_driver:
         break;

@@ -40,7 +40,7 @@ ScriptedOutcome refusal(int status, std::string error) {
 }
 
 std::string boot_file(const char* name) {
-  return std::string(1, settings.boot_drive) + ":\\" + name;
+  return boot_drive_file(settings, name);
 }
 
 std::string host_path_or_none(const std::string& dos_path) {

@@ -347,7 +347,7 @@ bool write_streamed(DosFileReplacement* replacement, void* context) {
 FileChange update_startup_file(const InstallSettings& install, const char* name, const char* step,
                                StartupStream stream) {
   const LookupScope lookups;
-  const std::string path = std::string(1, install.boot_drive) + ":\\" + name;
+  const std::string path = boot_drive_file(install, name);
   FileChange failure{ChangeKind::failed, step, upper_case_ascii(path), "", ""};
   DosFileReader reader{-1};
   errno = 0;
