@@ -25,11 +25,14 @@
 namespace {
 
 // Prints `text` on standard output and gives the exit status: 0, or 1 with the reason on
-// standard error when it could not all be written (a full disk, a closed descriptor).
+// standard error when it could not all be written (a full disk, a closed descriptor). A reader
+// that went away (`razadaruz --list-devices | head`) is status 1 without a word, as it took
+// what it wanted.
 int print_and_exit_status(const std::string& text) {
   errno = 0;
   if (razadaruz::print_all(text, stdout)) return 0;
   const int error = errno;
+  if (error == EPIPE) return 1;
   std::fprintf(stderr, "razadaruz: cannot write to standard output: %s\n",
                error != 0 ? std::strerror(error) : "write error");
   return 1;
