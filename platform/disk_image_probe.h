@@ -1,0 +1,26 @@
+// Telling whether a host file is a disk image a DOS drive can be, and where in it the drive's
+// FAT file system lies: a floppy image (a FAT boot sector at its start) or a hard-disk image
+// whose MBR partition table holds a FAT partition.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace razadaruz {
+
+// Where the file system of a disk image lies.
+struct DiskImageLayout {
+  uint64_t offset = 0;  // the byte offset of the FAT file system in the image file
+  uint64_t length = 0;  // the bytes the file system spans
+  int partition = 0;    // the MBR entry used (1 to 4); 0 for an image without a partition table
+};
+
+// Probes the regular host file `path` as a disk image: a FAT boot sector at offset 0, or an
+// MBR whose first FAT partition (types 01h, 04h, 06h, 0Bh, 0Ch, 0Eh) holds the drive, or the
+// entry `partition` (1 to 4) when it is not 0. Gives false, with what was found in `error`,
+// for anything else and for a truncated image (a partition or file system reaching past the
+// end of the file).
+bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* layout,
+                      std::string* error);
+
+}  // namespace razadaruz
