@@ -12,6 +12,8 @@
 
 #include "platform/command_line.h"
 #include "platform/critical_error_hook.h"
+#include "platform/disk_image_drive.h"
+#include "platform/disk_image_probe.h"
 #include "platform/folder_lock.h"
 
 namespace razadaruz {
@@ -67,6 +69,12 @@ bool fail_access(int error_number, Report report = Report::raise) {
 bool drive_ready(int drive, std::string* real_folder, Report report = Report::raise) {
   const Drive& state = drives[drive];
   if (state.forced_error != no_forced_error) return fail_access(state.forced_error, report);
+  if (is_image_drive(drive)) {
+    const int error_number = image_drive_error(drive);
+    if (error_number != 0) return fail_access(error_number, report);
+    *real_folder = image_drive_file(drive);
+    return true;
+  }
   if (state.folder.empty()) return fail_access(critical_error_drive_not_ready, report);
   struct stat status;
   if (::stat(state.folder.c_str(), &status) != 0) {
@@ -81,6 +89,30 @@ bool drive_ready(int drive, std::string* real_folder, Report report = Report::ra
   return true;
 }
 
+// The levels of `path` in upper case, as they are named on an image.
+std::vector<std::string> upper_levels(const std::vector<std::string>& levels) {
+  std::vector<std::string> upper;
+  for (const std::string& level : levels)
+    upper.push_back(dos_upper_case(level));
+  return upper;
+}
+
+// Resolves a parsed path on a drive that is a disk image (and ready).
+bool resolve_on_image(const DosPath& parsed, ResolvedPath* resolved, Report report) {
+  ImageLookupResult found;
+  if (!look_up_image_levels(parsed.drive, upper_levels(parsed.levels), &found)) {
+    return fail_access(critical_error_general_failure, report);
+  }
+  resolved->drive = parsed.drive;
+  resolved->levels = parsed.levels;
+  resolved->host_path = image_drive_file(parsed.drive);
+  resolved->folder_host_path = resolved->host_path;
+  resolved->existing = found.existing;
+  resolved->on_image = true;
+  resolved->image_directory = found.directory;
+  return true;
+}
+
 }  // namespace
 
 bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report, LastLevel last) {
@@ -88,6 +120,7 @@ bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report, L
   if (!parse_dos_path(path, the_current_drive, directories, &parsed)) return false;
   std::string real_folder;
   if (!drive_ready(parsed.drive, &real_folder, report)) return false;
+  if (is_image_drive(parsed.drive)) return resolve_on_image(parsed, resolved, report);
   switch (resolve_on_host(parsed, drives[parsed.drive].folder, real_folder, last, resolved)) {
     case HostLookup::resolved:
       return true;
@@ -111,7 +144,26 @@ bool set_up_drives(const CommandLine& command_line, const std::string& working_d
   the_current_drive = drive_c;
   if (command_line.any_drive) {
     for (int drive = 0; drive < drive_count; ++drive) {
-      map_drive(drive, absolute_folder(command_line.drive_folders[drive], working_directory));
+      const std::string path =
+          absolute_folder(command_line.drive_folders[drive], working_directory);
+      map_drive(drive, path);
+      if (path.empty() || !is_host_regular_file(path)) continue;
+      // A file is a disk image; the command line has been checked, but the file may have
+      // changed since.
+      DiskImageLayout layout;
+      std::string real;
+      std::string reason;
+      if (!real_path_of(path, &real) ||
+          !probe_disk_image(real, command_line.drive_partitions[drive], &layout, &reason)) {
+        if (error != nullptr) {
+          *error = "drive " + std::string(1, static_cast<char>('A' + drive)) + ": " + path + ": " +
+                   (reason.empty() ? "it cannot be read" : reason);
+        }
+        for (int each = 0; each < drive_count; ++each)
+          map_drive(each, "");
+        return false;
+      }
+      map_image_drive(drive, real, layout);
     }
     return true;
   }
@@ -145,6 +197,14 @@ void map_drive(int drive, const std::string& host_folder) {
   if (!is_drive(drive)) return;
   drives[drive].folder = absolute_folder(host_folder, working_directory_now());
   directories[drive].clear();
+  map_image_drive(drive, "", DiskImageLayout{});
+}
+
+void map_image_drive_for_tests(int drive, const std::string& image_path,
+                               const DiskImageLayout& layout) {
+  if (!is_drive(drive)) return;
+  map_drive(drive, image_path);
+  map_image_drive(drive, image_path, layout);
 }
 
 void fail_drive_for_tests(int drive, int error_number) {
@@ -175,12 +235,14 @@ bool get_current_directory(int drive, char* path, size_t size) {
 
 bool change_directory(const char* path) {
   ResolvedPath resolved;
-  if (!resolve_dos_path(path, &resolved) || !resolved.exists() ||
-      !is_host_directory(resolved.host_path)) {
-    return false;
+  if (!resolve_dos_path(path, &resolved) || !resolved.exists()) return false;
+  if (resolved.on_image) {
+    if (!resolved.image_directory) return false;
+  } else {
+    if (!is_host_directory(resolved.host_path)) return false;
+    // A current directory that cannot be listed would fail every lookup made from it.
+    if (!can_list(resolved.host_path)) return fail_access(critical_error_general_failure);
   }
-  // A current directory that cannot be listed would fail every lookup made from it.
-  if (!can_list(resolved.host_path)) return fail_access(critical_error_general_failure);
   std::vector<std::string>& directory = directories[resolved.drive];
   directory.clear();
   for (const std::string& level : resolved.levels)
@@ -191,6 +253,7 @@ bool change_directory(const char* path) {
 bool make_directory(const char* path) {
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved) || !resolved.only_last_missing()) return false;
+  if (resolved.on_image) return make_image_directory(resolved.drive, upper_levels(resolved.levels));
   const ScopedFolderLock lock(drives[resolved.drive].folder, nullptr);
   return lock.locked() && ::mkdir(resolved.host_path.c_str(), 0777) == 0;
 }

@@ -1,5 +1,6 @@
-// The drive letters of the machine: each is a host folder, with a current directory of its
-// own, and one of them is the current drive.
+// The drive letters of the machine: each is a host folder or a disk image (see
+// disk_image_drive.h), with a current directory of its own, and one of them is the current
+// drive.
 //
 // Every access to a drive that is not ready (no folder mapped, or the folder missing) raises
 // the critical error 2 (drive not ready) through critical_error_hook.h; an access to a folder
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/disk_image_probe.h"
 #include "platform/dos_paths.h"
 
 namespace razadaruz {
@@ -18,16 +20,22 @@ struct CommandLine;
 // Drives are numbered 0 (A:) to 25 (Z:).
 inline constexpr int drive_count = 26;
 
-// Sets up the drive map from the command line: the --drive folders, or without any, the
+// Sets up the drive map from the command line: the --drive folders and disk images (a file is
+// an image, its partition the one --partition names), or without any, the
 // folders dos/x (or dos/X) of `working_directory` for each letter x, creating dos/c when
 // neither exists. Every drive's current directory is its root; the current drive is C:.
-// Gives false with a reason in `error` when dos/c cannot be made.
+// Gives false with a reason in `error` when dos/c cannot be made, or an image is no longer one.
 bool set_up_drives(const CommandLine& command_line, const std::string& working_directory,
                    std::string* error);
 
 // Makes `host_folder` drive `drive` (an empty folder unmaps it), its current directory the
 // root. For tests and set_up_drives.
 void map_drive(int drive, const std::string& host_folder);
+
+// Makes the disk image `image_path` drive `drive`, its file system where `layout` says, its
+// current directory the root. For tests; set_up_drives maps the images of the command line.
+void map_image_drive_for_tests(int drive, const std::string& image_path,
+                               const DiskImageLayout& layout);
 
 // Makes every access to `drive` raise the critical error `error_number` and fail, as a drive
 // with a broken disk would; -1 ends it. Tests use this where permissions would not stop root.

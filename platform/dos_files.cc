@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/disk_image_drive.h"
 #include "platform/dos_drive_map.h"
 #include "platform/dos_paths.h"
 #include "platform/folder_lock.h"
@@ -48,12 +49,56 @@ bool given_temporary(const char* temporary_path, const ResolvedPath& target, std
   return true;
 }
 
+// The levels of a path on an image, in upper case as they are named there.
+std::vector<std::string> image_levels(const ResolvedPath& resolved) {
+  std::vector<std::string> levels;
+  for (const std::string& level : resolved.levels)
+    levels.push_back(dos_upper_case(level));
+  return levels;
+}
+
+// The name in an image's directory that a replacement of `target` goes through first: the
+// last level of `temporary_path` when that lies in the same directory, else one of the
+// layer's own. False when `temporary_path` cannot serve.
+bool image_temporary(const char* temporary_path, const ResolvedPath& target, std::string* name) {
+  *name = "~RZDRZ~.TMP";
+  if (temporary_path == nullptr) return true;
+  ResolvedPath temporary;
+  if (!resolve_dos_path(temporary_path, &temporary, Report::raise, LastLevel::as_name) ||
+      !temporary.on_image || temporary.drive != target.drive || temporary.levels.empty()) {
+    return false;
+  }
+  std::vector<std::string> folder = image_levels(temporary);
+  *name = folder.back();
+  folder.pop_back();
+  std::vector<std::string> target_folder = image_levels(target);
+  target_folder.pop_back();
+  return folder == target_folder && *name != dos_upper_case(target.levels.back());
+}
+
+// begin_dos_file_replacement on a drive that is a disk image.
+bool begin_image_file_replacement(const ResolvedPath& target, const char* temporary_path,
+                                  DosFileReplacement* replacement) {
+  if (target.exists() ? target.image_directory : !target.only_last_missing()) return false;
+  std::string temporary;
+  if (!image_temporary(temporary_path, target, &temporary)) return false;
+  return begin_image_replacement(target.drive, image_levels(target), temporary, replacement);
+}
+
 }  // namespace
 
 bool open_dos_file(const char* path, DosFileReader* reader) {
   reader->fd = -1;
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved) || !resolved.exists()) return false;
+  if (resolved.on_image) {
+    if (resolved.image_directory) {
+      errno = EISDIR;
+      return false;
+    }
+    reader->fd = open_image_file(resolved.drive, image_levels(resolved));
+    return reader->fd >= 0;
+  }
   // Non-blocking, so that a pipe is refused below rather than waited on.
   const int fd = ::open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
@@ -118,6 +163,11 @@ bool same_dos_file(const char* first, const char* second) {
   ResolvedPath second_resolved;
   if (!resolve_dos_path(first, &first_resolved) || !first_resolved.exists()) return false;
   if (!resolve_dos_path(second, &second_resolved) || !second_resolved.exists()) return false;
+  if (first_resolved.on_image || second_resolved.on_image) {
+    return first_resolved.on_image && second_resolved.on_image &&
+           first_resolved.host_path == second_resolved.host_path &&
+           image_levels(first_resolved) == image_levels(second_resolved);
+  }
   return same_host_entry(first_resolved.host_path, second_resolved.host_path);
 }
 
@@ -126,6 +176,7 @@ bool begin_dos_file_replacement(const char* path, const char* temporary_path,
   *replacement = DosFileReplacement{};
   ResolvedPath target;
   if (!resolve_dos_path(path, &target) || target.levels.empty()) return false;
+  if (target.on_image) return begin_image_file_replacement(target, temporary_path, replacement);
   if (target.exists() ? !is_host_regular_file(target.host_path) : !target.only_last_missing()) {
     return false;
   }
@@ -143,6 +194,7 @@ bool write_dos_file_replacement(DosFileReplacement* replacement, const void* dat
 }
 
 bool finish_dos_file_replacement(DosFileReplacement* replacement) {
+  if (replacement->image_drive >= 0) return finish_image_replacement(replacement);
   return finish_host_replacement(replacement, nullptr);
 }
 
@@ -161,6 +213,11 @@ bool replace_dos_file(const char* path, const std::string& contents, const char*
 bool create_empty_dos_file(const char* path) {
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved) || resolved.levels.empty()) return false;
+  if (resolved.on_image) {
+    if (resolved.exists()) return !resolved.image_directory;
+    return resolved.only_last_missing() &&
+           create_empty_image_file(resolved.drive, image_levels(resolved));
+  }
   if (resolved.exists()) return is_host_regular_file(resolved.host_path);
   if (!resolved.only_last_missing()) return false;
   const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/critical_error.h"
+#include "platform/disk_image_drive.h"
 #include "platform/dos_drives.h"
 
 namespace razadaruz {
@@ -51,6 +52,19 @@ const std::vector<FileChange>& recorded_file_changes() {
   return changes();
 }
 
+std::vector<std::string> fail_recorded_changes(size_t first, const std::string& host_path,
+                                               const std::string& reason) {
+  std::vector<std::string> steps;
+  for (size_t i = first; i < changes().size(); ++i) {
+    FileChange& change = changes()[i];
+    if (change.kind != ChangeKind::written || change.host_path != host_path) continue;
+    change.kind = ChangeKind::failed;
+    change.reason = reason;
+    steps.push_back(change.step);
+  }
+  return steps;
+}
+
 void clear_recorded_file_changes() {
   changes().clear();
 }
@@ -67,6 +81,8 @@ std::string unreadable_reason(const char* dos_path, int error_number) {
 }
 
 std::string host_reason(int error_number, const char* fallback) {
+  std::string image_reason;
+  if (image_refusal_reason(error_number, &image_reason)) return image_reason;
   return error_number != 0 ? std::strerror(error_number) : fallback;
 }
 

@@ -36,6 +36,12 @@ void record_file_change(const FileChange& change);
 // Every change recorded since the start of the run (or the last clear), in order.
 const std::vector<FileChange>& recorded_file_changes();
 
+// Turns the changes recorded from the `first` on that wrote into the file `host_path` (the
+// files inside a disk image that could not be put in place) into failures for `reason`.
+// Gives the steps turned.
+std::vector<std::string> fail_recorded_changes(size_t first, const std::string& host_path,
+                                               const std::string& reason);
+
 // Forgets the recorded changes (a new run, or a test).
 void clear_recorded_file_changes();
 

@@ -50,28 +50,6 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Flushes a host folder, so that a rename in it survives a crash.
-void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Creates the temporary file `path` as a new file, after removing whatever name stood there
-// (a directory is left and fails). Gives its descriptor, or -1 with errno set.
-int create_temporary_file(const std::string& path) {
-  struct stat status;
-  if (::lstat(path.c_str(), &status) == 0) {
-    if (S_ISDIR(status.st_mode)) {
-      errno = EISDIR;
-      return -1;
-    }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-  }
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
-
 // Whether the host entry `path` may be replaced: missing, or (through a link) a plain file.
 bool replaceable(const std::string& path) {
   struct stat status;
@@ -82,6 +60,26 @@ bool replaceable(const std::string& path) {
 }
 
 }  // namespace
+
+int create_new_host_file(const std::string& path, unsigned mode) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(mode));
+}
+
+void sync_host_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 bool begin_host_replacement(const std::string& path, const std::string& temporary_path,
                             const std::string& locked_folder, HostReplacement* replacement,
@@ -95,7 +93,7 @@ bool begin_host_replacement(const std::string& path, const std::string& temporar
     abandon_host_replacement(replacement);
     return false;
   }
-  const int fd = create_temporary_file(temporary_path);
+  const int fd = create_new_host_file(temporary_path, 0644);
   if (fd < 0) {
     set_error(error, "cannot create", temporary_path);
     abandon_host_replacement(replacement);
@@ -136,7 +134,7 @@ bool finish_host_replacement(HostReplacement* replacement, std::string* error) {
     return false;
   }
   replacement->temporary_host_path.clear();
-  sync_folder(folder_of(replacement->host_path));
+  sync_host_folder(folder_of(replacement->host_path));
   unlock_folder(&replacement->lock);
   return true;
 }

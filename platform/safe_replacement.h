@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/folder_lock.h"
 
@@ -23,7 +24,20 @@ struct HostReplacement {
   std::string host_path;
   std::string temporary_host_path;
   FolderLock lock;  // the folder held while the replacement runs
+  // For a file inside a disk image: its drive, and its DOS path there ("\\LQ50\\CGI.CFG" as
+  // levels); the bytes are written to an unnamed host file first.
+  int image_drive = -1;
+  std::vector<std::string> image_levels;
+  std::string image_temporary;  // the name in the file's directory the bytes go to first
 };
+
+// Creates `path` as a new file with the access `mode`, after removing whatever name stood
+// there as a name only (a directory there is left, and fails with EISDIR). Gives its
+// descriptor, opened for reading and writing, or -1 with errno set.
+int create_new_host_file(const std::string& path, unsigned mode);
+
+// Flushes a host folder, so that a rename in it survives a crash.
+void sync_host_folder(const std::string& folder);
 
 // Starts replacing (or creating) the host file `path` through the temporary file
 // `temporary_path` in the same folder, holding the lock of `locked_folder` (none when empty)

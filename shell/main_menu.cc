@@ -136,9 +136,20 @@ void write_installation_files() {
   // Each file not saved is told; none stops the next.
   completed = true;
   files_left_unwritten = false;
+  // On a disk image the three files are one change of the image, put in place at the end.
+  const size_t first = recorded_file_changes().size();
+  DriveCommand command;
   finish_step(update_config_sys(settings), "CONFIG.SYS file not saved. ");
   finish_step(update_autoexec(settings), "AUTOEXEC.BAT file not saved. ");
   finish_step(cgi_cfg_change(), "CGI.CFG file not saved. ");
+  for (const ImageCommandFailure& failure : command.end()) {
+    for (const std::string& step : fail_recorded_changes(
+             first, failure.image, "the disk image could not be replaced: " + failure.reason)) {
+      files_left_unwritten = true;
+      alert_status((step + " file not saved. ").c_str());
+      set_attribute(normal_attribute);
+    }
+  }
 }
 
 bool installation_completed() {

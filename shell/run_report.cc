@@ -76,9 +76,9 @@ DriverCheck check_driver(const std::string& dos_path) {
 }
 
 std::string with_host_path(const std::string& dos_path) {
-  std::string host_path;
-  if (!host_path_of(dos_path.c_str(), &host_path)) return dos_path;
-  return dos_path + " (" + host_path + ")";
+  FileChange place{ChangeKind::unchanged, "", dos_path, "", ""};
+  if (!host_path_of(dos_path.c_str(), &place.host_path)) return dos_path;
+  return describe(place);
 }
 
 // Warnings about the two drivers CONFIG.SYS now loads.

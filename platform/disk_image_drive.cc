@@ -1,0 +1,538 @@
+#include "platform/disk_image_drive.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/critical_error_hook.h"
+#include "platform/dos_paths.h"
+#include "platform/folder_lock.h"
+#include "platform/mtools.h"
+#include "platform/open_file_holders.h"
+
+namespace razadaruz {
+
+namespace {
+
+constexpr int image_drive_count = 26;
+
+// One entry of a directory on an image, as DOS names it.
+struct ImageEntry {
+  std::string name;  // "CONFIG.SYS", upper case
+  bool directory = false;
+};
+
+// What a directory of an image held when it was last listed.
+struct Listing {
+  std::string directory;  // "::/LQ50"
+  std::vector<ImageEntry> entries;
+};
+
+// A disk image mapped as a drive, and the command under way on it.
+struct ImageDrive {
+  std::string path;  // empty when the drive is no image
+  DiskImageLayout layout;
+  int work_fd = -1;  // the copy the command under way changes; -1 when none is under way
+  std::string work_path;
+  bool changed = false;  // whether the command has changed the copy
+  bool broken = false;   // whether a change left the copy in a state that must not be used
+  FolderLock lock;
+  // The listings read since the file they were read from last changed.
+  std::vector<Listing> listings;
+  struct stat listed_file {};
+};
+
+ImageDrive images[image_drive_count];
+int open_commands = 0;
+
+// The last refusal of an image's own, and the errno it left.
+int refusal_errno = 0;
+std::string refusal_text;
+
+bool refuse(int error_number, const std::string& text) {
+  refusal_errno = error_number;
+  refusal_text = text;
+  errno = error_number;
+  return false;
+}
+
+// Refuses after an mtools program failed, with what it said.
+bool refuse_after(const MtoolsRun& run, const char* fallback) {
+  const std::string complaint = mtools_complaint(run, fallback);
+  const bool full = complaint.find("full") != std::string::npos;
+  return refuse(full ? ENOSPC : EIO, full ? std::strerror(ENOSPC) : complaint);
+}
+
+bool is_image(int drive) {
+  return drive >= 0 && drive < image_drive_count && !images[drive].path.empty();
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The mtools path of `count` first levels: "::/LQ50/GSS".
+std::string mtools_path(const std::vector<std::string>& levels, size_t count) {
+  std::string path = "::/";
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) path += '/';
+    path += levels[i];
+  }
+  return path;
+}
+
+// The file system of an image open for one operation: the copy of the command under way, or
+// the image itself opened for reading.
+struct OpenImage {
+  int fd = -1;
+  bool owned = false;
+  OpenImage() = default;
+  OpenImage(const OpenImage&) = delete;
+  OpenImage& operator=(const OpenImage&) = delete;
+  ~OpenImage() {
+    if (owned && fd >= 0) ::close(fd);
+  }
+};
+
+bool open_for_reading(int drive, OpenImage* image) {
+  ImageDrive& state = images[drive];
+  if (state.work_fd >= 0) {
+    image->fd = state.work_fd;
+    return true;
+  }
+  image->fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  image->owned = image->fd >= 0;
+  return image->fd >= 0;
+}
+
+// Drops the listings of `drive` when the file they were read from is no longer what it was.
+void check_listings(int drive, int fd) {
+  ImageDrive& state = images[drive];
+  struct stat now;
+  if (::fstat(fd, &now) != 0) {
+    state.listings.clear();
+    return;
+  }
+  const struct stat& was = state.listed_file;
+  if (now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
+      now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
+    state.listings.clear();
+    state.listed_file = now;
+  }
+}
+
+// Takes one entry line of an mdir listing: the short name in its columns (eight, a blank,
+// three), then the size or "<DIR>". False for any other line.
+bool parse_entry_line(const std::string& line, ImageEntry* entry) {
+  if (line.size() < 14 || line[0] == ' ' || line[8] != ' ') return false;
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && text.back() == ' ')
+      text.pop_back();
+    return text;
+  };
+  const std::string base = trimmed(line.substr(0, 8));
+  const std::string extension = trimmed(line.substr(9, 3));
+  const size_t start = line.find_first_not_of(' ', 12);
+  if (start == std::string::npos) return false;
+  const std::string size = line.substr(start, line.find(' ', start) - start);
+  entry->directory = size == "<DIR>";
+  if (!entry->directory && size.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  entry->name = dos_upper_case(extension.empty() ? base : base + "." + extension);
+  return true;
+}
+
+// The entries of the directory `directory` ("::/LQ50") of the image of `drive`, read through
+// the open file system `fd`; null when it cannot be listed.
+const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::string& directory) {
+  ImageDrive& state = images[drive];
+  check_listings(drive, fd);
+  for (const Listing& listing : state.listings) {
+    if (listing.directory == directory) return &listing.entries;
+  }
+  const MtoolsRun run = run_mtools("mdir", fd, state.layout.offset, {"-a", "-f", directory});
+  if (run.status != 0) return nullptr;
+  Listing listing{directory, {}};
+  size_t at = run.output.find("Directory for ");
+  at = at == std::string::npos ? run.output.size() : run.output.find('\n', at);
+  while (at != std::string::npos && at < run.output.size()) {
+    const size_t end = run.output.find('\n', at + 1);
+    const std::string line = run.output.substr(at + 1, end - at - 1);
+    at = end;
+    ImageEntry entry;
+    if (!parse_entry_line(line, &entry)) continue;
+    // "." and "..", and names DOS could not hold, are not seen.
+    if (!is_dos_name(entry.name)) continue;
+    listing.entries.push_back(entry);
+  }
+  state.listings.push_back(std::move(listing));
+  return &state.listings.back().entries;
+}
+
+// Looks the levels up through the open file system `fd`.
+bool look_up(int drive, int fd, const std::vector<std::string>& levels, ImageLookupResult* result) {
+  *result = ImageLookupResult{};
+  for (size_t level = 0; level < levels.size() && result->directory; ++level) {
+    const std::vector<ImageEntry>* entries = list_directory(drive, fd, mtools_path(levels, level));
+    if (entries == nullptr) return false;
+    const ImageEntry* found = nullptr;
+    for (const ImageEntry& entry : *entries) {
+      if (entry.name == levels[level]) found = &entry;
+    }
+    if (found == nullptr) break;
+    ++result->existing;
+    result->directory = found->directory;
+  }
+  return true;
+}
+
+// An unnamed host file for bytes on their way into or out of an image: beside the image where
+// its folder lets one be made, else in the folder for temporary files.
+int unnamed_host_file(int drive) {
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string folders[] = {folder_of(images[drive].path),
+                                 temporary != nullptr && *temporary != '\0' ? temporary : "/tmp"};
+  int error_number = 0;
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    error_number = errno;
+  }
+  errno = error_number;
+  return -1;
+}
+
+// Copies the whole of `from` into `to`: a reflink where the file system offers one.
+bool copy_whole_file(int from, int to) {
+  if (::ioctl(to, FICLONE, from) == 0) return true;
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+    if (copied == 0) return true;
+    if (copied > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    break;
+  }
+  // A plain copy where the kernel copies nothing between these files.
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += put;
+    }
+  }
+}
+
+void drop_work_copy(ImageDrive& state) {
+  if (state.work_fd >= 0) ::close(state.work_fd);
+  state.work_fd = -1;
+  if (!state.work_path.empty()) ::unlink(state.work_path.c_str());
+  state.work_path.clear();
+  state.changed = false;
+  state.broken = false;
+  state.listings.clear();
+  unlock_folder(&state.lock);
+}
+
+// Starts changing the image of `drive`: its copy is made, unless the command under way has
+// made it already.
+bool begin_change(int drive) {
+  ImageDrive& state = images[drive];
+  if (state.work_fd >= 0) return true;
+  FileHolder holder;
+  if (find_writing_holder(state.path, &holder)) {
+    return refuse(EBUSY, "the disk image is held open for writing by process " +
+                             std::to_string(holder.pid) + " (" + holder.command + ")");
+  }
+  std::string error;
+  if (!lock_folder(folder_of(state.path), &state.lock, &error)) return refuse(EBUSY, error);
+  const int image_fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status;
+  if (image_fd < 0 || ::fstat(image_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const int error_number = image_fd < 0 ? errno : EINVAL;
+    if (image_fd >= 0) ::close(image_fd);
+    unlock_folder(&state.lock);
+    return refuse(error_number, std::strerror(error_number));
+  }
+  const size_t slash = state.path.find_last_of('/');
+  state.work_path = folder_of(state.path) + "/." + state.path.substr(slash + 1) + ".razadaruz.tmp";
+  const int work_fd = create_new_host_file(state.work_path, status.st_mode & 07777);
+  if (work_fd < 0 || !copy_whole_file(image_fd, work_fd)) {
+    const int error_number = errno;
+    ::close(image_fd);
+    if (work_fd >= 0) ::close(work_fd);
+    drop_work_copy(state);
+    return refuse(error_number,
+                  "the disk image cannot be copied: " + std::string(std::strerror(error_number)));
+  }
+  ::close(image_fd);
+  state.work_fd = work_fd;
+  state.changed = false;
+  state.broken = false;
+  return true;
+}
+
+// Puts the copy of `drive` in place of its image. Gives false with the reason in `reason`.
+bool put_in_place(ImageDrive& state, std::string* reason) {
+  if (state.broken) {
+    *reason = "a change to it could not be completed";
+    drop_work_copy(state);
+    return false;
+  }
+  const bool flushed = ::fsync(state.work_fd) == 0;
+  const bool closed = ::close(state.work_fd) == 0;
+  state.work_fd = -1;
+  if (!flushed || !closed || ::rename(state.work_path.c_str(), state.path.c_str()) != 0) {
+    *reason = std::strerror(errno);
+    drop_work_copy(state);
+    return false;
+  }
+  // Renamed: there is no copy left to remove.
+  state.work_path.clear();
+  sync_host_folder(folder_of(state.path));
+  drop_work_copy(state);
+  return true;
+}
+
+// Ends a change begun by begin_change: outside a command, the change is a command of its own,
+// put in place when it succeeded and dropped when it failed.
+bool end_change(int drive, bool succeeded) {
+  ImageDrive& state = images[drive];
+  state.listings.clear();
+  if (succeeded) state.changed = true;
+  if (open_commands > 0) return succeeded;
+  if (!succeeded || !state.changed) {
+    drop_work_copy(state);
+    return false;
+  }
+  std::string reason;
+  if (!put_in_place(state, &reason))
+    return refuse(EIO, "the disk image cannot be replaced: " + reason);
+  return true;
+}
+
+}  // namespace
+
+void map_image_drive(int drive, const std::string& image_path, const DiskImageLayout& layout) {
+  if (drive < 0 || drive >= image_drive_count) return;
+  ImageDrive& state = images[drive];
+  drop_work_copy(state);
+  state.path = image_path;
+  state.layout = layout;
+  state.listed_file = {};
+}
+
+bool is_image_drive(int drive) {
+  return is_image(drive);
+}
+
+const std::string& image_drive_file(int drive) {
+  static const std::string none;
+  return is_image(drive) ? images[drive].path : none;
+}
+
+int image_drive_error(int drive) {
+  const ImageDrive& state = images[drive];
+  if (state.work_fd >= 0) return 0;
+  struct stat status;
+  if (::stat(state.path.c_str(), &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? critical_error_drive_not_ready
+                                               : critical_error_general_failure;
+  }
+  if (!S_ISREG(status.st_mode) || ::access(state.path.c_str(), R_OK) != 0) {
+    return critical_error_general_failure;
+  }
+  return 0;
+}
+
+bool fits_eight_three(const std::string& name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return !name.empty() && name.size() <= 8;
+  return dot >= 1 && dot <= 8 && name.size() - dot - 1 >= 1 && name.size() - dot - 1 <= 3 &&
+         name.find('.', dot + 1) == std::string::npos;
+}
+
+bool look_up_image_levels(int drive, const std::vector<std::string>& levels,
+                          ImageLookupResult* result) {
+  OpenImage image;
+  if (!open_for_reading(drive, &image)) return false;
+  return look_up(drive, image.fd, levels, result);
+}
+
+bool make_image_directory(int drive, const std::vector<std::string>& levels) {
+  if (levels.empty() || !fits_eight_three(levels.back()))
+    return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
+  if (!begin_change(drive)) return false;
+  ImageDrive& state = images[drive];
+  const MtoolsRun run =
+      run_mtools("mmd", state.work_fd, state.layout.offset, {mtools_path(levels, levels.size())});
+  const bool made = run.status == 0;
+  if (!made) refuse_after(run, "the directory cannot be made");
+  const int error_number = errno;
+  const bool ended = end_change(drive, made);
+  if (!made) errno = error_number;
+  return ended;
+}
+
+int open_image_file(int drive, const std::vector<std::string>& levels) {
+  OpenImage image;
+  if (!open_for_reading(drive, &image)) return -1;
+  const int fd = unnamed_host_file(drive);
+  if (fd < 0) return -1;
+  const MtoolsRun run =
+      run_mtools("mcopy", image.fd, images[drive].layout.offset,
+                 {"-n", mtools_path(levels, levels.size()), mtools_host_file}, fd);
+  if (run.status != 0) {
+    ::close(fd);
+    refuse_after(run, "the file cannot be read");
+    return -1;
+  }
+  return fd;
+}
+
+bool begin_image_replacement(int drive, const std::vector<std::string>& levels,
+                             const std::string& temporary_name, HostReplacement* replacement) {
+  *replacement = HostReplacement{};
+  if (levels.empty() || !fits_eight_three(levels.back()) || !fits_eight_three(temporary_name)) {
+    return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
+  }
+  const int fd = unnamed_host_file(drive);
+  if (fd < 0) return false;
+  replacement->fd = fd;
+  replacement->host_path = images[drive].path;
+  replacement->image_drive = drive;
+  replacement->image_levels = levels;
+  replacement->image_temporary = temporary_name;
+  return true;
+}
+
+bool finish_image_replacement(HostReplacement* replacement) {
+  const int drive = replacement->image_drive;
+  if (replacement->fd < 0 || !is_image(drive)) {
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  if (!begin_change(drive)) {
+    const int error_number = errno;
+    abandon_host_replacement(replacement);
+    errno = error_number;
+    return false;
+  }
+  ImageDrive& state = images[drive];
+  const std::vector<std::string>& levels = replacement->image_levels;
+  std::vector<std::string> temporary_levels = levels;
+  temporary_levels.back() = replacement->image_temporary;
+  const std::string target = mtools_path(levels, levels.size());
+  const std::string temporary = mtools_path(temporary_levels, temporary_levels.size());
+  const uint64_t offset = state.layout.offset;
+  // The new bytes go in under the temporary name first, so that a disk too full for them
+  // leaves the old file as it was.
+  MtoolsRun run = run_mtools("mcopy", state.work_fd, offset, {"-o", mtools_host_file, temporary},
+                             replacement->fd);
+  abandon_host_replacement(replacement);
+  bool succeeded = run.status == 0;
+  if (!succeeded) {
+    refuse_after(run, "the file cannot be written");
+    run_mtools("mdel", state.work_fd, offset, {temporary});
+  } else {
+    ImageLookupResult found;
+    state.listings.clear();
+    if (look_up(drive, state.work_fd, levels, &found) && found.existing == levels.size()) {
+      run = run_mtools("mdel", state.work_fd, offset, {target});
+      if (run.status != 0) {
+        refuse_after(run, "the old file cannot be removed");
+        run_mtools("mdel", state.work_fd, offset, {temporary});
+        succeeded = false;
+      }
+    }
+    if (succeeded) {
+      run = run_mtools("mren", state.work_fd, offset, {temporary, target});
+      if (run.status != 0) {
+        // The old file is gone and the new one is not in its place: this copy must not become
+        // the image.
+        refuse_after(run, "the file cannot be put in place");
+        state.broken = true;
+        succeeded = false;
+      }
+    }
+  }
+  const int error_number = errno;
+  const bool ended = end_change(drive, succeeded);
+  if (!succeeded) errno = error_number;
+  return ended;
+}
+
+bool create_empty_image_file(int drive, const std::vector<std::string>& levels) {
+  if (levels.empty() || !fits_eight_three(levels.back()))
+    return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
+  const int fd = unnamed_host_file(drive);
+  if (fd < 0) return false;
+  if (!begin_change(drive)) {
+    const int error_number = errno;
+    ::close(fd);
+    errno = error_number;
+    return false;
+  }
+  ImageDrive& state = images[drive];
+  const MtoolsRun run = run_mtools("mcopy", state.work_fd, state.layout.offset,
+                                   {mtools_host_file, mtools_path(levels, levels.size())}, fd);
+  ::close(fd);
+  const bool made = run.status == 0;
+  if (!made) refuse_after(run, "the file cannot be created");
+  const int error_number = errno;
+  const bool ended = end_change(drive, made);
+  if (!made) errno = error_number;
+  return ended;
+}
+
+bool image_refusal_reason(int error_number, std::string* reason) {
+  if (error_number == 0 || error_number != refusal_errno || refusal_text.empty()) return false;
+  *reason = refusal_text;
+  return true;
+}
+
+DriveCommand::DriveCommand() {
+  ++open_commands;
+}
+
+DriveCommand::~DriveCommand() {
+  end();
+}
+
+std::vector<ImageCommandFailure> DriveCommand::end() {
+  std::vector<ImageCommandFailure> failures;
+  if (ended_) return failures;
+  ended_ = true;
+  if (--open_commands > 0) return failures;
+  for (ImageDrive& state : images) {
+    if (state.work_fd < 0) continue;
+    if (!state.changed) {
+      drop_work_copy(state);
+      continue;
+    }
+    std::string reason;
+    if (!put_in_place(state, &reason)) failures.push_back(ImageCommandFailure{state.path, reason});
+  }
+  return failures;
+}
+
+}  // namespace razadaruz
