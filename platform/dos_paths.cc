@@ -129,12 +129,29 @@ Lookup look_up(const std::string& folder, const std::string& level, std::string*
       return known->found ? Lookup::found : Lookup::missing;
     }
   }
+  struct stat before;
+  const bool seen = ::fstat(fd, &before) == 0;
   DIR* const listing = ::fdopendir(fd);
   if (listing == nullptr) {
     ::close(fd);
     return Lookup::failed;
   }
-  const Lookup result = search_listing(listing, level, name);
+  Lookup result = search_listing(listing, level, name);
+  // A listing read while another run renamed a file over the name may miss it: a folder
+  // changed meanwhile is listed again, a few times at most.
+  for (int again = 0; again < 3 && seen && result == Lookup::missing; ++again) {
+    struct stat after;
+    if (::fstat(::dirfd(listing), &after) != 0 ||
+        (after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+         after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+         after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+         after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)) {
+      break;
+    }
+    before = after;
+    ::rewinddir(listing);
+    result = search_listing(listing, level, name);
+  }
   ::closedir(listing);
   if (result != Lookup::failed) remember(folder, level, result == Lookup::found, *name);
   return result;
