@@ -450,8 +450,10 @@ bool finish_image_replacement(HostReplacement* replacement) {
                              replacement->fd);
   abandon_host_replacement(replacement);
   bool succeeded = run.status == 0;
+  int failure = 0;
   if (!succeeded) {
     refuse_after(run, "the file cannot be written");
+    failure = errno;
     run_mtools("mdel", state.work_fd, offset, {temporary});
   } else {
     ImageLookupResult found;
@@ -460,6 +462,7 @@ bool finish_image_replacement(HostReplacement* replacement) {
       run = run_mtools("mdel", state.work_fd, offset, {target});
       if (run.status != 0) {
         refuse_after(run, "the old file cannot be removed");
+        failure = errno;
         run_mtools("mdel", state.work_fd, offset, {temporary});
         succeeded = false;
       }
@@ -470,14 +473,14 @@ bool finish_image_replacement(HostReplacement* replacement) {
         // The old file is gone and the new one is not in its place: this copy must not become
         // the image.
         refuse_after(run, "the file cannot be put in place");
+        failure = errno;
         state.broken = true;
         succeeded = false;
       }
     }
   }
-  const int error_number = errno;
   const bool ended = end_change(drive, succeeded);
-  if (!succeeded) errno = error_number;
+  if (!succeeded) errno = failure;
   return ended;
 }
 

@@ -86,7 +86,10 @@ bool find_writing_holder(const std::string& path, FileHolder* holder) {
       }
       const long flags = descriptor_flags(process, fd->d_name);
       if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) continue;
-      if (runs_this_program(pid) || runs_this_program(parent_of(process))) continue;
+      // Another run, and what another run started (mtools on its own copy of an image), may
+      // come and go; what this run started never holds an image while it looks.
+      const int parent = parent_of(process);
+      if (runs_this_program(pid) || (parent != self && runs_this_program(parent))) continue;
       holder->pid = pid;
       holder->command = command_of(process);
       found = true;

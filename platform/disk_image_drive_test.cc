@@ -1,0 +1,286 @@
+#include "platform/disk_image_drive.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/disk_image_test_fixture.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_drives_test_fixture.h"
+#include "platform/host_changes.h"
+
+namespace razadaruz {
+namespace {
+
+// What mtools shows of the image: one "NAME.EXT" or "DIR/" line for each entry of the whole
+// tree, as DOS names them, in mdir's order.
+std::string image_tree(const std::string& image, uint64_t offset) {
+  std::string output;
+  std::string error;
+  if (!run_host_tool({"mdir", "-/", "-b", "-a", "-i", image + "@@" + std::to_string(offset), "::/"},
+                     &output, &error)) {
+    return "(mdir fails: " + error + ")";
+  }
+  return output;
+}
+
+// The bytes of the file `path` ("::/CONFIG.SYS") in the image, as mtools reads them.
+std::string image_file(const std::string& image, uint64_t offset, const std::string& path) {
+  std::string output;
+  std::string error;
+  if (!run_host_tool({"mtype", "-i", image + "@@" + std::to_string(offset), path}, &output,
+                     &error)) {
+    return "(mtype fails: " + error + ")";
+  }
+  return output;
+}
+
+// Puts `contents` into the image as `path`, as a user would with mcopy.
+void put_in_image(const std::string& image, uint64_t offset, const std::string& path,
+                  const std::string& contents, const std::string& scratch) {
+  write_host(scratch, contents);
+  std::string output;
+  std::string error;
+  ASSERT_TRUE(run_host_tool(
+      {"mcopy", "-o", "-i", image + "@@" + std::to_string(offset), scratch, path}, &output, &error))
+      << error;
+}
+
+// What fsck.fat says of the file system at `offset` of `image`, copied out as it takes none:
+// empty when it finds nothing wrong.
+std::string fsck_complaints(const std::string& image, uint64_t offset, uint64_t length,
+                            const std::string& scratch) {
+  std::string output;
+  std::string error;
+  if (!run_host_tool(
+          {"dd", "if=" + image, "of=" + scratch, "bs=512", "skip=" + std::to_string(offset / 512),
+           "count=" + std::to_string(length / 512), "status=none"},
+          &output, &error)) {
+    return error;
+  }
+  const bool clean = run_host_tool({"fsck.fat", "-n", scratch}, &output, &error);
+  ::unlink(scratch.c_str());
+  return clean ? "" : error;
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_ino;
+}
+
+bool have_mtools() {
+  std::string output;
+  std::string error;
+  return run_host_tool({"mtools", "-V"}, &output, &error);
+}
+
+// C: is a small hard-disk image with one FAT16 partition, holding CONFIG.SYS; A: a floppy
+// image holding the drivers.
+class DiskImageDriveTest : public DosDrivesTest {
+ protected:
+  void SetUp() override {
+    DosDrivesTest::SetUp();
+    if (!have_mtools()) GTEST_SKIP() << "mtools is not installed";
+    hdd = root + "/hdd.img";
+    floppy = root + "/floppy.img";
+    std::vector<uint64_t> offsets;
+    std::string error;
+    ASSERT_TRUE(make_hard_disk_image(hdd, {TestPartition{0x06, 32768, true}}, &offsets, &error))
+        << error;
+    ASSERT_TRUE(make_floppy_image(floppy, &error)) << error;
+    hdd_layout = DiskImageLayout{offsets[0], 32768 * 512ULL, 1};
+    put_in_image(hdd, offset(), "::/CONFIG.SYS", "FILES=20\r\n", scratch());
+    put_in_image(floppy, 0, "::/GSSCGI.SYS", "\xFF\xFF\xFF\xFF driver", scratch());
+    map_image_drive_for_tests(drive_c, hdd, hdd_layout);
+    map_image_drive_for_tests(0, floppy, DiskImageLayout{0, 1474560, 0});
+    set_current_drive(drive_c);
+  }
+
+  uint64_t offset() const { return hdd_layout.offset; }
+  std::string scratch() const { return root + "/scratch"; }
+  std::string tree() const { return image_tree(hdd, offset()); }
+  std::string file(const std::string& path) const { return image_file(hdd, offset(), path); }
+  std::string fsck() const {
+    return fsck_complaints(hdd, offset(), hdd_layout.length, root + "/partition");
+  }
+
+  std::string hdd;
+  std::string floppy;
+  DiskImageLayout hdd_layout;
+};
+
+TEST_F(DiskImageDriveTest, FilesAndDirectoriesGoInUnderUpperCaseShortNames) {
+  ASSERT_TRUE(make_directory("c:\\lq50"));
+  ASSERT_TRUE(make_directory("C:\\LQ50\\gss"));
+  ASSERT_TRUE(replace_dos_file("c:\\lq50\\gss\\cgi.cfg", "DRIVER=X\r\n", nullptr));
+  ASSERT_TRUE(replace_dos_file("C:\\config.sys", "FILES=30\r\nBUFFERS=9\r\n", "C:\\ZQGSSCGI.TMP"));
+  EXPECT_EQ(tree(), "::/CONFIG.SYS\n::/LQ50/\n::/LQ50/GSS/\n::/LQ50/GSS/CGI.CFG\n");
+  EXPECT_EQ(file("::/LQ50/GSS/CGI.CFG"), "DRIVER=X\r\n");
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\nBUFFERS=9\r\n");
+  EXPECT_EQ(fsck(), "");
+  EXPECT_TRUE(raised.empty());
+  EXPECT_EQ(entries_of(root), (std::vector<std::string>{"c", "floppy.img", "hdd.img", "scratch"}))
+      << "no copy of the image is left beside it";
+}
+
+TEST_F(DiskImageDriveTest, FilesAreFoundAndReadWithoutRegardToCase) {
+  std::string contents;
+  ASSERT_TRUE(read_whole_dos_file("c:\\Config.Sys", &contents));
+  EXPECT_EQ(contents, "FILES=20\r\n");
+  ASSERT_TRUE(read_whole_dos_file("A:\\GSSCGI.SYS", &contents));
+  EXPECT_EQ(contents, "\xFF\xFF\xFF\xFF driver");
+  EXPECT_TRUE(dos_file_exists("C:\\CONFIG.SYS"));
+  EXPECT_FALSE(dos_file_exists("C:\\AUTOEXEC.BAT"));
+  EXPECT_TRUE(same_dos_file("C:\\CONFIG.SYS", "c:\\.\\config.sys"));
+  EXPECT_FALSE(same_dos_file("C:\\CONFIG.SYS", "A:\\GSSCGI.SYS"));
+  EXPECT_EQ(host_of("C:\\CONFIG.SYS"), hdd);
+}
+
+TEST_F(DiskImageDriveTest, AFileWithALongNameIsSeenByItsShortName) {
+  std::string output;
+  std::string error;
+  write_host(scratch(), "long\r\n");
+  // mtools makes a long name for a mixed-case name unless told otherwise.
+  ASSERT_TRUE(run_host_tool(
+      {"mcopy", "-i", hdd + "@@" + std::to_string(offset()), scratch(), "::/Long Name.txt"},
+      &output, &error))
+      << error;
+  std::string contents;
+  EXPECT_TRUE(read_whole_dos_file("C:\\LONGNA~1.TXT", &contents));
+  EXPECT_EQ(contents, "long\r\n");
+  EXPECT_FALSE(dos_entry_exists("C:\\Long Name.txt"));
+}
+
+TEST_F(DiskImageDriveTest, NamesThatDoNotFitEightThreeCannotBeMade) {
+  ASSERT_TRUE(make_directory("C:\\LQ50"));
+  const std::string before = tree();
+  EXPECT_FALSE(make_directory("C:\\LONGERTHAN8"));
+  EXPECT_FALSE(make_directory("C:\\LQ50\\A.LONG"));
+  EXPECT_FALSE(replace_dos_file("C:\\LQ50\\TOOLONGNAME.SYS", "x", nullptr));
+  EXPECT_FALSE(create_empty_dos_file("C:\\A.B.C"));
+  EXPECT_EQ(tree(), before);
+  EXPECT_FALSE(fits_eight_three(""));
+  EXPECT_FALSE(fits_eight_three(".SYS"));
+  EXPECT_TRUE(fits_eight_three("ZQGSSCGI.TMP"));
+  EXPECT_TRUE(fits_eight_three("GSS"));
+}
+
+TEST_F(DiskImageDriveTest, AFileTooLargeForTheImageLeavesTheOldOneWhole) {
+  // The floppy holds 1.4 MB.
+  const std::string large(1600 * 1024, 'x');
+  errno = 0;
+  EXPECT_FALSE(replace_dos_file("A:\\GSSCGI.SYS", large, nullptr));
+  EXPECT_EQ(host_reason(errno, "?"), "No space left on device");
+  EXPECT_EQ(image_file(floppy, 0, "::/GSSCGI.SYS"), "\xFF\xFF\xFF\xFF driver");
+  EXPECT_EQ(image_tree(floppy, 0), "::/GSSCGI.SYS\n");
+  EXPECT_EQ(fsck_complaints(floppy, 0, 1474560, root + "/partition"), "");
+}
+
+TEST_F(DiskImageDriveTest, ACommandReplacesTheImageOnceAtItsEnd) {
+  const ino_t before = inode_of(hdd);
+  {
+    DriveCommand command;
+    ASSERT_TRUE(make_directory("C:\\LQ50"));
+    ASSERT_TRUE(replace_dos_file("C:\\LQ50\\CGI.CFG", "A\r\n", nullptr));
+    ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "B\r\n", nullptr));
+    // The changes are seen within the command, and not yet in the image.
+    std::string contents;
+    ASSERT_TRUE(read_whole_dos_file("C:\\LQ50\\CGI.CFG", &contents));
+    EXPECT_EQ(contents, "A\r\n");
+    EXPECT_EQ(inode_of(hdd), before);
+    EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=20\r\n");
+    EXPECT_TRUE(command.end().empty());
+  }
+  EXPECT_NE(inode_of(hdd), before);
+  EXPECT_EQ(file("::/CONFIG.SYS"), "B\r\n");
+  EXPECT_EQ(file("::/LQ50/CGI.CFG"), "A\r\n");
+  // Outside a command each change is one of its own.
+  const ino_t after_command = inode_of(hdd);
+  ASSERT_TRUE(create_empty_dos_file("C:\\LPT9.PRN"));
+  EXPECT_NE(inode_of(hdd), after_command);
+  EXPECT_EQ(file("::/LPT9.PRN"), "");
+  EXPECT_EQ(fsck(), "");
+}
+
+TEST_F(DiskImageDriveTest, ACommandThatChangedNothingLeavesTheImageAsItWas) {
+  const ino_t before = inode_of(hdd);
+  {
+    DriveCommand command;
+    EXPECT_FALSE(make_directory("C:\\CONFIG.SYS"));  // a file stands there
+    EXPECT_FALSE(replace_dos_file("C:\\NOWHERE\\X.SYS", "x", nullptr));
+  }
+  EXPECT_EQ(inode_of(hdd), before);
+  EXPECT_EQ(entries_of(root), (std::vector<std::string>{"c", "floppy.img", "hdd.img", "scratch"}));
+}
+
+TEST_F(DiskImageDriveTest, WhatAKilledRunLeftBesideTheImageIsTakenUp) {
+  write_host(root + "/.hdd.img.razadaruz.tmp", "half a copy");
+  ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "NEW\r\n", nullptr));
+  EXPECT_EQ(file("::/CONFIG.SYS"), "NEW\r\n");
+  EXPECT_EQ(entries_of(root), (std::vector<std::string>{"c", "floppy.img", "hdd.img", "scratch"}));
+}
+
+TEST_F(DiskImageDriveTest, AnImageAnotherProcessWritesIsNotChanged) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    // Holds the image open for writing, as an emulator running on it does, until killed.
+    ::dup2(ready[1], 1);
+    ::execlp("sh", "sh", "-c", "exec 3<>\"$0\" && echo y && exec sleep 60", hdd.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+  const ino_t before = inode_of(hdd);
+  const FileChange change =
+      replace_dos_file_as_step("CONFIG.SYS", "C:\\CONFIG.SYS", nullptr, "NEW\r\n", nullptr);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(change.kind, ChangeKind::failed);
+  EXPECT_EQ(change.host_path, hdd);
+  EXPECT_NE(
+      change.reason.find("held open for writing by process " + std::to_string(holder) + " (sleep)"),
+      std::string::npos)
+      << change.reason;
+  EXPECT_EQ(inode_of(hdd), before);
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=20\r\n");
+  // Once it has let go, the image can be written.
+  EXPECT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "NEW\r\n", nullptr));
+}
+
+TEST_F(DiskImageDriveTest, AnImageThatIsGoneIsADriveWithoutADisk) {
+  ASSERT_EQ(::rename(hdd.c_str(), (root + "/away.img").c_str()), 0);
+  EXPECT_FALSE(dos_file_exists("C:\\CONFIG.SYS"));
+  EXPECT_FALSE(make_directory("C:\\LQ50"));
+  EXPECT_EQ(raised,
+            (std::vector<int>{critical_error_drive_not_ready, critical_error_drive_not_ready}));
+  ASSERT_EQ(::rename((root + "/away.img").c_str(), hdd.c_str()), 0);
+  EXPECT_TRUE(dos_file_exists("C:\\CONFIG.SYS"));
+}
+
+TEST_F(DiskImageDriveTest, DirectoriesOnTheImageAreEnteredAndNotOpened) {
+  ASSERT_TRUE(make_directory("C:\\LQ50"));
+  EXPECT_TRUE(change_directory("C:\\lq50"));
+  EXPECT_EQ(current_directory_of(drive_c), "C:\\LQ50");
+  ASSERT_TRUE(replace_dos_file("CGI.CFG", "here\r\n", nullptr));
+  EXPECT_EQ(file("::/LQ50/CGI.CFG"), "here\r\n");
+  EXPECT_FALSE(change_directory("C:\\CONFIG.SYS"));
+  EXPECT_FALSE(dos_file_exists("C:\\LQ50"));
+  EXPECT_FALSE(replace_dos_file("C:\\LQ50", "x", nullptr));
+  EXPECT_TRUE(dos_entry_exists("C:\\LQ50"));
+}
+
+}  // namespace
+}  // namespace razadaruz
