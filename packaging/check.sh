@@ -82,8 +82,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Section) ]] || fail "the package has no section"
 [[ -n $(field Description) ]] || fail "the package has no description"
 depends=$(field Depends)
-for library in libc6 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
-  [[ $depends == *"$library"* ]] || fail "the package does not depend on $library: '$depends'"
+for package in mtools libc6 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
+  [[ $depends == *"$package"* ]] || fail "the package does not depend on $package: '$depends'"
 done
 
 step unpack dpkg-deb -x "$deb" "$unpacked"

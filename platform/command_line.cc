@@ -1,4 +1,6 @@
 #include "platform/command_line.h"
+
+#include "platform/disk_image_probe.h"
 #include "platform/text_helpers.h"
 
 #include <sys/stat.h>
@@ -32,6 +34,21 @@ bool apply_drive(CommandLine& command_line, const std::string& value, const char
   command_line.drive_folders[index] = folder;
   command_line.any_drive = true;
   return true;
+}
+
+// Applies one "LETTER=N" (or "LETTER:=N") argument of --partition, N from 1 to 4.
+bool apply_partition(CommandLine& command_line, const std::string& value) {
+  const size_t equals = value.find('=');
+  if (equals == std::string::npos || equals == 0 || equals > 2) return false;
+  if (!is_ascii_letter(value[0]) || (equals == 2 && value[1] != ':')) return false;
+  const std::string number = value.substr(equals + 1);
+  if (number.size() != 1 || number[0] < '1' || number[0] > '4') return false;
+  command_line.drive_partitions[drive_number_of(value[0])] = number[0] - '0';
+  return true;
+}
+
+std::string drive_name(int index) {
+  return std::string(1, static_cast<char>('A' + index)) + ":";
 }
 
 // The value of the option `name` at argv[*i]: the next argument for "--name VALUE", the
@@ -105,6 +122,15 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       if (value.empty()) return usage_error("--dosbox-conf needs a FILE");
       if (!command_line.dosbox_conf.empty()) return usage_error("--dosbox-conf given twice");
       command_line.dosbox_conf = expand_home(value, home);
+    } else if (is_option(argument, "--partition")) {
+      std::string value;
+      if (!option_value("--partition", argc, argv, &i, &value)) {
+        return usage_error("--partition needs LETTER=N");
+      }
+      if (!apply_partition(command_line, value)) {
+        return usage_error("bad partition '" + value +
+                           "': expected LETTER=N with a letter A to Z and N from 1 to 4");
+      }
     } else if (argument == "--quiet") {
       command_line.quiet = true;
     } else if (argument == "--complete") {
@@ -154,15 +180,41 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
 }
 
 void check_drive_folders(CommandLine& command_line) {
+  const auto refuse = [&command_line](std::string error) {
+    command_line.action = CommandAction::usage_error;
+    command_line.error = std::move(error);
+  };
   for (int i = 0; i < 26; ++i) {
-    const std::string& folder = command_line.drive_folders[i];
-    if (folder.empty()) continue;
+    const std::string& path = command_line.drive_folders[i];
+    const int partition = command_line.drive_partitions[i];
+    const std::string partition_option = "--partition " +
+                                         std::string(1, static_cast<char>('A' + i)) + "=" +
+                                         std::to_string(partition);
+    if (path.empty()) {
+      // The DOSBox configuration, applied later, may still give the drive its image.
+      if (partition != 0 && command_line.dosbox_conf.empty()) {
+        return refuse(partition_option + ": drive " + drive_name(i) + " is not given");
+      }
+      continue;
+    }
     struct stat status {};
-    if (stat(folder.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
-      command_line.action = CommandAction::usage_error;
-      command_line.error = "drive " + std::string(1, static_cast<char>('A' + i)) + ": '" + folder +
-                           "' is not a folder";
-      return;
+    const bool exists = stat(path.c_str(), &status) == 0;
+    if (exists && S_ISREG(status.st_mode)) {
+      DiskImageLayout layout;
+      std::string reason;
+      if (!probe_disk_image(path, partition, &layout, &reason)) {
+        return refuse("drive " + drive_name(i) + " '" + path +
+                      "' is a file, refused as a disk image: " + reason);
+      }
+      continue;
+    }
+    if (exists && !S_ISDIR(status.st_mode)) {
+      return refuse("drive " + drive_name(i) + " '" + path +
+                    "' is neither a folder nor a disk image file");
+    }
+    if (partition != 0) {
+      return refuse(partition_option + ": drive " + drive_name(i) + " '" + path + "' " +
+                    (exists ? "is a folder" : "does not exist") + ", not a disk image file");
     }
   }
 }
@@ -177,19 +229,25 @@ const char* help_text() {
          "       razadaruz --complete [DRIVES] [--settings FILE] [--set FIELD=VALUE]...\n"
          "                 [--copy-from DOSDIR] [--backup] [--dry-run] [--quiet]\n"
          "       razadaruz --list-devices | --help | --version\n"
-         "DRIVES: [--drive LETTER=DIR]... [--dosbox-conf FILE]\n"
+         "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]... [--dosbox-conf FILE]\n"
          "\n"
          "Installs the GSS CGI graphics drivers for a colour output device on DOS drives\n"
-         "that are folders of this machine, as a DOS emulator maps them.\n"
+         "that are folders or disk images of this machine, as a DOS emulator maps them.\n"
          "\n"
          "Options:\n"
-         "  --drive LETTER=DIR  make the folder DIR the DOS drive LETTER: (A to Z, either\n"
-         "                      case, optionally followed by a colon); may repeat, the\n"
-         "                      last one for a letter wins; a missing folder is a drive\n"
-         "                      with no disk in it; a leading ~ is the home folder.\n"
-         "                      With any --drive, only the letters given are drives\n"
-         "  --dosbox-conf FILE  map the other drives from the mount lines of the\n"
-         "                      [autoexec] section of a DOSBox configuration\n"
+         "  --drive LETTER=PATH\n"
+         "                      make the folder or disk image PATH the DOS drive LETTER:\n"
+         "                      (A to Z, either case, optionally followed by a colon);\n"
+         "                      may repeat, the last one for a letter wins; a missing\n"
+         "                      PATH is a drive with no disk in it; a leading ~ is the\n"
+         "                      home folder. With any --drive, only the letters given\n"
+         "                      are drives. A disk image is a floppy image or a hard-disk\n"
+         "                      image with an MBR, whose first FAT partition is the drive\n"
+         "  --partition LETTER=N\n"
+         "                      make the drive the partition in entry N (1 to 4) of the\n"
+         "                      MBR of its hard-disk image, not its first FAT partition\n"
+         "  --dosbox-conf FILE  map the other drives from the mount and imgmount lines of\n"
+         "                      the [autoexec] section of a DOSBox configuration\n"
          "  --settings FILE     keep the settings in FILE instead of razadaruz.set\n"
          "  --monochrome        show the screens without colour\n"
          "  --quiet             print no report of what the run changed\n"
@@ -211,7 +269,8 @@ const char* help_text() {
          "\n"
          "Without --drive, drive X: is the folder dos/x (or dos/X) of the working\n"
          "directory (dos/c is created when missing). The settings are kept in\n"
-         "razadaruz.set in the working directory.\n"
+         "razadaruz.set in the working directory. The files of a disk image are read\n"
+         "and written through mtools, which must be installed.\n"
          "\n"
          "Keys on the screens:\n"
          "  menus         the item's number or its highlighted letter, either case;\n"

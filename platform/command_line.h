@@ -16,8 +16,10 @@ enum class CommandAction {
   usage_error,   // a bad option: print `error` and the usage line, exit with status 2
 };
 
-// The parsed command line. `drive_folders[i]` is the host folder given for drive 'A' + i with
-// --drive, empty when that drive was not given; `any_drive` is true when at least one was.
+// The parsed command line. `drive_folders[i]` is the host folder or disk image given for drive
+// 'A' + i with --drive, empty when that drive was not given; `any_drive` is true when at least
+// one was. `drive_partitions[i]` is the MBR entry (1 to 4) that --partition names for the
+// drive's hard-disk image, 0 for its first FAT partition.
 // `dosbox_conf` is the DOSBox configuration file that maps the other drives, empty when none
 // was given; `quiet` leaves out the report after the run. `settings_file` is the settings
 // file --settings names, empty for the one in the working directory. The rest serve
@@ -26,6 +28,7 @@ enum class CommandAction {
 struct CommandLine {
   CommandAction action;
   std::string drive_folders[26];
+  int drive_partitions[26];
   bool any_drive;
   int drive_partitions[26];  // the MBR entry (1 to 4) --partition names for an image; 0: none
   bool monochrome;           // --monochrome: the screens without colour
@@ -43,7 +46,10 @@ struct CommandLine {
 // expands a leading "~/" of a drive's folder and of the DOSBox configuration file.
 CommandLine parse_command_line(int argc, const char* const* argv, const char* home);
 
-// Turns the command line into a usage error when a drive's folder exists but is not a folder.
+// Turns the command line into a usage error when a drive's path exists but is neither a folder
+// nor a disk image that probe_disk_image accepts (with the drive's --partition), or when a
+// --partition names a drive whose path is not an image file. A --partition for a letter
+// with no path is left to the DOSBox configuration when there is one.
 void check_drive_folders(CommandLine& command_line);
 
 // The one-line usage text, ended by a line feed.

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/disk_image_test_fixture.h"
+#include "tests/temporary_folder.h"
 
 namespace razadaruz {
 namespace {
@@ -62,6 +62,17 @@ TEST(CommandLine, ActionsAndErrors) {
       {{"--complete", "--copy-from", "A:\\", "--copy-from", "B:\\"}, CommandAction::usage_error},
       {{"--settings"}, CommandAction::usage_error},
       {{"--settings", "a", "--settings", "b"}, CommandAction::usage_error},
+      {{"--partition", "C=2", "--drive", "C=/c.img"}, CommandAction::run},
+      {{"--partition=c:=4", "--partition", "D=1"}, CommandAction::run},
+      {{"--partition"}, CommandAction::usage_error},
+      {{"--partition", "C"}, CommandAction::usage_error},
+      {{"--partition", "C="}, CommandAction::usage_error},
+      {{"--partition", "C=0"}, CommandAction::usage_error},
+      {{"--partition", "C=5"}, CommandAction::usage_error},
+      {{"--partition", "C=12"}, CommandAction::usage_error},
+      {{"--partition", "C=x"}, CommandAction::usage_error},
+      {{"--partition", "1=2"}, CommandAction::usage_error},
+      {{"--partition", "CD=2"}, CommandAction::usage_error},
   };
   for (const auto& c : cases) {
     const CommandLine command_line = parse(c.arguments);
@@ -109,21 +120,66 @@ TEST(CommandLine, DosboxConfAndQuiet) {
   EXPECT_FALSE(command_line.quiet);
 }
 
-TEST(CommandLine, AFolderThatIsAFileIsAUsageError) {
-  char file_name[] = "/tmp/razadaruz_cl_XXXXXX";
-  const int fd = mkstemp(file_name);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  const std::string as_file = std::string("C=") + file_name;
-  CommandLine command_line = parse({"--drive", as_file.c_str(), "--drive", "D=/no/such/dir"});
-  check_drive_folders(command_line);
-  EXPECT_EQ(command_line.action, CommandAction::usage_error);
-  EXPECT_NE(command_line.error.find("not a folder"), std::string::npos);
-  std::remove(file_name);
+TEST(CommandLine, PartitionsAreKeptByLetterAndTheLastOneWins) {
+  const CommandLine command_line =
+      parse({"--partition", "c=2", "--partition=C:=3", "--partition", "a=1"});
+  ASSERT_EQ(command_line.action, CommandAction::run);
+  EXPECT_EQ(command_line.drive_partitions['C' - 'A'], 3);
+  EXPECT_EQ(command_line.drive_partitions[0], 1);
+  EXPECT_EQ(command_line.drive_partitions['D' - 'A'], 0);
+  EXPECT_EQ(parse({"--partition", "C=5"}).error,
+            "bad partition 'C=5': expected LETTER=N with a letter A to Z and N from 1 to 4");
+}
 
-  command_line = parse({"--drive", "D=/no/such/dir", "--drive", "E=/tmp"});
-  check_drive_folders(command_line);
-  EXPECT_EQ(command_line.action, CommandAction::run);  // a missing folder is an empty drive
+// A drive's path that exists must be a folder or an image the probe accepts, and a
+// --partition must name a drive whose path is an image file.
+TEST(CommandLine, ADrivesFileMustBeADiskImage) {
+  TemporaryFolder folder = enter_temporary_folder();
+  const std::string floppy = folder.path + "/floppy.img";
+  const std::string hard_disk = folder.path + "/hdd.img";
+  const std::string empty = folder.path + "/empty.img";
+  std::string error;
+  ASSERT_TRUE(make_floppy_image(floppy, &error)) << error;
+  std::vector<uint64_t> offsets;
+  ASSERT_TRUE(make_hard_disk_image(hard_disk, {{0x83, 2048}, {0x06, 8192}}, &offsets, &error))
+      << error;
+  write_host_file_for_test(empty, "");
+  const std::string a = "A=" + floppy;
+  const std::string c = "C=" + hard_disk;
+  const std::string d = "D=" + folder.path;
+  const std::string e = "E=" + empty;
+  const struct {
+    std::vector<const char*> arguments;
+    std::string error;  // empty when the drives are accepted
+  } cases[] = {
+      {{"--drive", a.c_str(), "--drive", c.c_str(), "--drive", d.c_str(), "--drive", "F=/no/such"},
+       ""},
+      {{"--drive", c.c_str(), "--partition", "C=2"}, ""},
+      {{"--drive", c.c_str(), "--partition", "C=1"},
+       "drive C: '" + hard_disk +
+           "' is a file, refused as a disk image: partition 1 is of type 83h (Linux), not FAT "
+           "(01h, 04h, 06h, 0Bh, 0Ch or 0Eh)"},
+      {{"--drive", a.c_str(), "--drive", e.c_str()},
+       "drive E: '" + empty + "' is a file, refused as a disk image: the file is empty"},
+      {{"--drive", "C=/dev/null"},
+       "drive C: '/dev/null' is neither a folder nor a disk image file"},
+      {{"--drive", d.c_str(), "--partition", "D=2"},
+       "--partition D=2: drive D: '" + folder.path + "' is a folder, not a disk image file"},
+      {{"--drive", "F=/no/such", "--partition", "F=1"},
+       "--partition F=1: drive F: '/no/such' does not exist, not a disk image file"},
+      {{"--drive", c.c_str(), "--partition", "G=1"}, "--partition G=1: drive G: is not given"},
+      // The configuration may still give the drive.
+      {{"--dosbox-conf", "d.conf", "--partition", "G=1"}, ""},
+  };
+  for (const auto& case_ : cases) {
+    CommandLine command_line = parse(case_.arguments);
+    ASSERT_EQ(command_line.action, CommandAction::run) << command_line.error;
+    check_drive_folders(command_line);
+    EXPECT_EQ(command_line.error, case_.error);
+    EXPECT_EQ(command_line.action,
+              case_.error.empty() ? CommandAction::run : CommandAction::usage_error);
+  }
+  leave_temporary_folder(folder);
 }
 
 TEST(CommandLine, HelpFitsAnEightyColumnTerminalAndPointsAtTheManual) {

@@ -273,22 +273,20 @@ bool read_dosbox_conf(const std::string& path, const char* home,
 }
 
 bool apply_dosbox_conf(const DosboxConf& conf, CommandLine* command_line, std::string* error) {
+  // A disk image is a drive like a folder: its path is probed with the others afterwards.
   for (const DosboxMount& mount : conf.mounts) {
-    const int index = mount.letter - 'A';
-    if (!command_line->drive_folders[index].empty()) continue;  // --drive wins
-    if (mount.kind == DosboxDriveKind::image) {
-      *error = conf.file + ":" + std::to_string(mount.line_number) + ": " +
-               std::string(1, mount.letter) + ": is the disk image " + mount.path +
-               ", and disk images cannot be drives yet; give the drive a folder with --drive " +
-               std::string(1, mount.letter) + "=FOLDER";
+    std::string& path = command_line->drive_folders[mount.letter - 'A'];
+    if (path.empty()) path = mount.path;  // --drive wins
+  }
+  command_line->any_drive = true;
+  for (int i = 0; i < 26; ++i) {
+    if (command_line->drive_partitions[i] != 0 && command_line->drive_folders[i].empty()) {
+      const std::string letter(1, static_cast<char>('A' + i));
+      *error = "--partition " + letter + "=" + std::to_string(command_line->drive_partitions[i]) +
+               ": drive " + letter + ": is given neither by --drive nor by " + conf.file;
       return false;
     }
   }
-  for (const DosboxMount& mount : conf.mounts) {
-    std::string& folder = command_line->drive_folders[mount.letter - 'A'];
-    if (folder.empty()) folder = mount.path;
-  }
-  command_line->any_drive = true;
   return true;
 }
 

@@ -43,9 +43,9 @@ void parse_dosbox_conf(const std::string& contents, const char* home,
 bool read_dosbox_conf(const std::string& path, const char* home,
                       const std::string& working_directory, DosboxConf* conf, std::string* error);
 
-// Makes the configuration's drives the command line's drives, except for the letters that
-// --drive gave already. Gives false with a reason in `error` when a letter left to the
-// configuration is a disk image, which cannot be a drive yet.
+// Makes the configuration's drives (folders and disk images alike) the command line's drives,
+// except for the letters that --drive gave already. Gives false with a reason in `error` when
+// a --partition names a letter that is a drive neither way.
 bool apply_dosbox_conf(const DosboxConf& conf, CommandLine* command_line, std::string* error);
 
 // Whether the [autoexec] lines run the AUTOEXEC.BAT in the root of `drive` ('A' to 'Z').

@@ -141,25 +141,30 @@ TEST(DosboxConf, ReadsTheFileAsDebiansDosboxWritesItOrSaysWhyNot) {
   leave_temporary_folder(folder);
 }
 
-TEST(DosboxConf, DriveOptionsWinAndImagesAreRefused) {
-  const DosboxConf conf =
-      parse("[autoexec]\nmount c /conf/c\nmount a /conf/a\nimgmount d /d.img\n");
+TEST(DosboxConf, DriveOptionsWinAndImagesAreDrivesLikeFolders) {
+  const DosboxConf conf = parse(
+      "[autoexec]\nmount c /conf/c\nmount a /conf/a\nimgmount d /d.img\n"
+      "imgmount b /b.img -t floppy\n");
   CommandLine command_line{};
   command_line.drive_folders[0] = "/given/a";
   std::string error;
-  EXPECT_FALSE(apply_dosbox_conf(conf, &command_line, &error));
-  EXPECT_EQ(error,
-            "my.conf:4: D: is the disk image /d.img, and disk images cannot be drives yet; give "
-            "the drive a folder with --drive D=FOLDER");
-  EXPECT_EQ(command_line.drive_folders['C' - 'A'], "");  // nothing half applied
-
-  command_line.drive_folders['D' - 'A'] = "/given/d";
-  EXPECT_TRUE(apply_dosbox_conf(conf, &command_line, &error));
+  EXPECT_TRUE(apply_dosbox_conf(conf, &command_line, &error)) << error;
   EXPECT_TRUE(command_line.any_drive);
   EXPECT_EQ(command_line.drive_folders[0], "/given/a");
+  EXPECT_EQ(command_line.drive_folders[1], "/b.img");
   EXPECT_EQ(command_line.drive_folders['C' - 'A'], "/conf/c");
-  EXPECT_EQ(command_line.drive_folders['D' - 'A'], "/given/d");
+  EXPECT_EQ(command_line.drive_folders['D' - 'A'], "/d.img");
   EXPECT_EQ(command_line.drive_folders['E' - 'A'], "");
+
+  // A --partition is for a drive that one or the other gives.
+  command_line = CommandLine{};
+  command_line.drive_partitions['D' - 'A'] = 2;
+  command_line.drive_folders['F' - 'A'] = "/given/f.img";
+  command_line.drive_partitions['F' - 'A'] = 1;
+  EXPECT_TRUE(apply_dosbox_conf(conf, &command_line, &error)) << error;
+  command_line.drive_partitions['E' - 'A'] = 3;
+  EXPECT_FALSE(apply_dosbox_conf(conf, &command_line, &error));
+  EXPECT_EQ(error, "--partition E=3: drive E: is given neither by --drive nor by my.conf");
 }
 
 TEST(DosboxConf, TellsWhetherAutoexecRunsTheBootDrivesBatch) {
