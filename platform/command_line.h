@@ -30,8 +30,7 @@ struct CommandLine {
   std::string drive_folders[26];
   int drive_partitions[26];
   bool any_drive;
-  int drive_partitions[26];  // the MBR entry (1 to 4) --partition names for an image; 0: none
-  bool monochrome;           // --monochrome: the screens without colour
+  bool monochrome;  // --monochrome: the screens without colour
   std::string dosbox_conf;
   bool quiet;
   std::string settings_file;
