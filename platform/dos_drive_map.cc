@@ -15,6 +15,7 @@
 #include "platform/disk_image_drive.h"
 #include "platform/disk_image_probe.h"
 #include "platform/folder_lock.h"
+#include "platform/mtools.h"
 
 namespace razadaruz {
 
@@ -155,15 +156,20 @@ bool set_up_drives(const CommandLine& command_line, const std::string& working_d
       std::string reason;
       if (!real_path_of(path, &real) ||
           !probe_disk_image(real, command_line.drive_partitions[drive], &layout, &reason)) {
-        if (error != nullptr) {
-          *error = "drive " + std::string(1, static_cast<char>('A' + drive)) + ": " + path + ": " +
-                   (reason.empty() ? "it cannot be read" : reason);
-        }
-        for (int each = 0; each < drive_count; ++each)
-          map_drive(each, "");
-        return false;
+        reason = path + ": " + (reason.empty() ? "it cannot be read" : reason);
+      } else if (!mtools_installed()) {
+        reason =
+            "is a disk image, and disk images are reached through mtools, which is not "
+            "installed (mcopy, mdir, mmd, mdel and mren must be on the PATH)";
+      } else {
+        map_image_drive(drive, real, layout);
+        continue;
       }
-      map_image_drive(drive, real, layout);
+      if (error != nullptr)
+        *error = "drive " + std::string(1, static_cast<char>('A' + drive)) + ": " + reason;
+      for (int each = 0; each < drive_count; ++each)
+        map_drive(each, "");
+      return false;
     }
     return true;
   }

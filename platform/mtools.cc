@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -141,6 +142,24 @@ MtoolsRun run_mtools(const char* program, int image_fd, uint64_t offset,
   }
   if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
   return run;
+}
+
+bool mtools_installed() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    const size_t end = folders.find(':', start);
+    std::string folder = folders.substr(start, end - start);
+    if (folder.empty()) folder = ".";
+    bool all = true;
+    for (const char* program : {"mcopy", "mdir", "mmd", "mdel", "mren"}) {
+      all = all && ::access((folder + "/" + program).c_str(), X_OK) == 0;
+    }
+    if (all) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
 }
 
 std::string mtools_complaint(const MtoolsRun& run, const char* fallback) {

@@ -27,6 +27,9 @@ inline constexpr const char* mtools_host_file = "/dev/fd/4";
 MtoolsRun run_mtools(const char* program, int image_fd, uint64_t offset,
                      const std::vector<std::string>& arguments, int host_fd = -1);
 
+// Whether the mtools programs can be found on the PATH.
+bool mtools_installed();
+
 // The first line of what a run said on standard error, without the program's name, or
 // `fallback` when it said nothing.
 std::string mtools_complaint(const MtoolsRun& run, const char* fallback);
