@@ -1,0 +1,207 @@
+"""Kills `razadaruz --complete` with SIGKILL at random moments while it installs on a hard-disk
+image, and checks after each kill that the image is byte for byte the old one or the new one
+(the new one being what a run left alone makes), that fsck.fat finds its partition clean, and
+that the next run makes what a run left alone makes from that image, taking up a hidden copy
+the killed one left beside the image and leaving none of its own.
+
+mtools' clock is fixed (SOURCE_DATE_EPOCH), so every run that finishes makes the same bytes.
+
+usage: image_crash_safety.py PROGRAM [--trials N] [--seed S] [--jobs J]
+Exits with 77 (a skip) when mtools, sfdisk or fsck.fat is missing.
+"""
+
+import argparse
+import concurrent.futures
+import hashlib
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import disk_images  # noqa: E402
+
+SKIP = 77
+SECTORS = 8192  # a 4 MiB partition: a 5 MiB image
+IMAGE = "hdd.img"
+HIDDEN_COPY = ".hdd.img.razadaruz.tmp"
+TIMEOUT_S = 30.0
+
+
+def startup_files(rng):
+    """A CONFIG.SYS of about 300 KB with an older pair of DEVICE lines, and an AUTOEXEC.BAT with
+    an older CGIPATH line, both with CR LF line ends."""
+    lines = ["REM line %d %s\r\n" % (i, "x" * rng.randint(0, 40)) for i in range(10000)]
+    config = ["FILES=30\r\n"] + lines + ["DEVICE=C:\\OLD\\EPSONLQC.SYS\r\n",
+                                         "DEVICE=C:\\OLD\\GSSCGI.SYS /T\r\n", "BUFFERS=20\r\n"]
+    autoexec = ["@ECHO OFF\r\n", "SET CGIPATH=C:\\OLD\r\n", "PATH C:\\DOS\r\n"]
+    return {"CONFIG.SYS": "".join(config).encode(), "AUTOEXEC.BAT": "".join(autoexec).encode(),
+            "DOS/ANSI.SYS": b"\xff\xff\xff\xff" + bytes(range(256)) * 16}
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def command(program, work):
+    return [program, "--complete", "--drive", "C=" + os.path.join(work, "pc", IMAGE),
+            "--settings", os.path.join(work, "razadaruz.set"), "--quiet"]
+
+
+ENVIRONMENT = dict(os.environ, **disk_images.FIXED_CLOCK)
+
+
+def complete(program, work):
+    """One run left to finish; gives its seconds."""
+    started = time.monotonic()
+    run = subprocess.run(command(program, work), cwd=work, env=ENVIRONMENT,
+                         stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT_S)
+    took = time.monotonic() - started
+    if run.returncode != 0:
+        raise AssertionError("a run left alone ended with status %d: %s"
+                             % (run.returncode, run.stdout + run.stderr))
+    return took
+
+
+def prepare(template, root, name):
+    work = os.path.join(root, name)
+    shutil.copytree(template, work)
+    return work
+
+
+def check_image(work, old, new, what):
+    """Gives the image's state after `what`: "old" or "new", or raises."""
+    image = os.path.join(work, "pc", IMAGE)
+    now = digest(image)
+    if now not in (old, new):
+        raise AssertionError("%s: the image is neither the old one nor the new one" % what)
+    clean, output = disk_images.fsck(image, disk_images.PARTITION_OFFSET, SECTORS)
+    if not clean:
+        raise AssertionError("%s: fsck.fat -n finds faults:\n%s" % (what, output))
+    return "old" if now == old else "new"
+
+
+def trial(program, template, root, index, delay, old, new, new_again):
+    """One kill after `delay` seconds; gives (the state it left, whether a hidden copy stood)."""
+    work = prepare(template, root, "trial%04d" % index)
+    what = "trial %d (killed after %.3f s)" % (index, delay)
+    run = subprocess.Popen(command(program, work), cwd=work, env=ENVIRONMENT,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    time.sleep(delay)
+    run.kill()
+    run.wait()
+    state = check_image(work, old, new, what)
+    pc = os.path.join(work, "pc")
+    left = HIDDEN_COPY in os.listdir(pc)
+    # The next run goes through whatever the killed one left behind, and leaves only the image.
+    complete(program, work)
+    # A run over the new image puts the same files in again, in other clusters.
+    expected = new if state == "old" else new_again
+    if digest(os.path.join(pc, IMAGE)) != expected:
+        raise AssertionError("%s: the run after the kill did not make what a run left alone "
+                             "makes from the %s image" % (what, state))
+    clean, output = disk_images.fsck(os.path.join(pc, IMAGE), disk_images.PARTITION_OFFSET,
+                                     SECTORS)
+    if not clean:
+        raise AssertionError("%s, then a run left alone: fsck.fat -n finds faults:\n%s"
+                             % (what, output))
+    if os.listdir(pc) != [IMAGE]:
+        raise AssertionError("%s: beside the image after the next run: %s"
+                             % (what, sorted(os.listdir(pc))))
+    shutil.rmtree(work)
+    return state, left
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--trials", type=int, default=60)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=max(1, min(8, os.cpu_count() or 1)))
+    args = parser.parse_args()
+    missing = disk_images.missing_tools()
+    if missing:
+        print("skipped: %s not installed (apt-get install mtools fdisk dosfstools)"
+              % ", ".join(missing))
+        return SKIP
+    program = os.path.abspath(args.program)
+    rng = random.Random(args.seed)
+
+    root = tempfile.mkdtemp(prefix="razadaruz_image_crash_")
+    try:
+        template = os.path.join(root, "template")
+        os.makedirs(os.path.join(template, "pc"))
+        image = os.path.join(template, "pc", IMAGE)
+        disk_images.make_hard_disk_image(image, SECTORS, startup_files(rng))
+        old = digest(image)
+
+        # Two runs left alone make the same image: the new one.
+        news = []
+        took = 0.0
+        for name in ("reference1", "reference2"):
+            reference = prepare(template, root, name)
+            took = max(took, complete(program, reference))
+            news.append(digest(os.path.join(reference, "pc", IMAGE)))
+            new_tree = disk_images.tree(os.path.join(reference, "pc", IMAGE),
+                                        disk_images.PARTITION_OFFSET)
+            check_image(reference, old, news[-1], name)
+            shutil.rmtree(reference)
+        if news[0] != news[1]:
+            raise SystemExit("two runs left alone made different images; mtools ignores "
+                             "SOURCE_DATE_EPOCH here")
+        new = news[0]
+        if new == old:
+            raise SystemExit("the reference run changed nothing")
+        again = prepare(template, root, "again")
+        complete(program, again)
+        complete(program, again)
+        new_again = digest(os.path.join(again, "pc", IMAGE))
+        if disk_images.tree(os.path.join(again, "pc", IMAGE), disk_images.PARTITION_OFFSET) != \
+                new_tree:
+            raise SystemExit("a second run changed the files of the new image")
+        shutil.rmtree(again)
+
+        # A hidden copy that a run killed earlier left, large and stale, is taken up.
+        stale = prepare(template, root, "stale")
+        with open(os.path.join(stale, "pc", HIDDEN_COPY), "wb") as f:
+            f.write(b"\x00" * (8 << 20))
+        complete(program, stale)
+        if os.listdir(os.path.join(stale, "pc")) != [IMAGE]:
+            raise SystemExit("a stale hidden copy was left beside the image: %s"
+                             % sorted(os.listdir(os.path.join(stale, "pc"))))
+        if digest(os.path.join(stale, "pc", IMAGE)) != new:
+            raise SystemExit("a run over a stale hidden copy did not make the new image")
+        shutil.rmtree(stale)
+
+        delays = [rng.uniform(0, took * 1.3) for _ in range(args.trials)]
+        failures = []
+        states = {"old": 0, "new": 0}
+        hidden = 0
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            futures = [pool.submit(trial, program, template, root, i, d, old, new, new_again)
+                       for i, d in enumerate(delays)]
+            for future in futures:
+                try:
+                    state, left = future.result()
+                    states[state] += 1
+                    hidden += left
+                except AssertionError as failure:
+                    failures.append(str(failure))
+        for failure in failures:
+            print(failure)
+        print("image crash safety: %d trials (seed %d, a run %.3f s): %d left the old image, "
+              "%d the new one, %d a hidden copy; %d failed"
+              % (args.trials, args.seed, took, states["old"], states["new"], hidden,
+                 len(failures)))
+        return 1 if failures else 0
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
