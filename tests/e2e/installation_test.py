@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from screen_steps import complete_installation, copy_both_drivers
+from screen_steps import choose_plotter_on_com1, complete_installation, copy_both_drivers
 from tmux_terminal import TmuxTerminal
 
 PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
@@ -29,30 +29,7 @@ class Installation(unittest.TestCase):
                 t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
                 t.send("y")
                 t.wait_for_text(SELECTION, row=25)
-                # The device: Plotters, page 2, line 2.
-                t.send("1")
-                t.wait_for_text("Select Color Device", row=1)
-                t.send("1")
-                t.wait_for_text("Device Class", row=1)
-                t.send("2")
-                t.wait_for_text("M - More Plotters", row=22)
-                t.send("M")
-                t.wait_for_text("2 - Hewlett Packard 7475A", row=5)
-                t.send("2")
-                t.wait_for_text("Hewlett Packard 7475A", row=4)
-                # The port: COM1, its line settings kept.
-                t.send("2")
-                t.wait_for_text("8 Other:", row=25)
-                t.send("4")
-                t.wait_for_text("COM1 Port Setup", row=1)
-                t.send("0")
-                t.wait_for_text("COM1:9600,N,8,1", row=6)
-                t.send("5")
-                t.wait_for_text("9 N/A", row=25)
-                t.send("6")
-                t.wait_for_text("6", row=12)
-                t.send("0")
-                t.wait_for_text("GSS Installation Problems?", row=1)
+                choose_plotter_on_com1(t)
 
                 # The two driver files, the GSS files directory made on the way.
                 rows = copy_both_drivers(self, t, "HPGLPLTR.SYS", second_key="Enter")

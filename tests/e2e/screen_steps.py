@@ -4,6 +4,33 @@ COMPLETE_QUESTION = ("Complete installation by modifiying CONFIG.SYS and AUTOEXE
                      " (Y/N) Yes")
 
 
+def choose_plotter_on_com1(t):
+    """From the main menu: the Hewlett Packard 7475A plotter (Plotters, page 2, line 2) on COM1
+    with its line settings kept and 6 pens, and back to the main menu."""
+    t.send("1")
+    t.wait_for_text("Select Color Device", row=1)
+    t.send("1")
+    t.wait_for_text("Device Class", row=1)
+    t.send("2")
+    t.wait_for_text("M - More Plotters", row=22)
+    t.send("M")
+    t.wait_for_text("2 - Hewlett Packard 7475A", row=5)
+    t.send("2")
+    t.wait_for_text("Hewlett Packard 7475A", row=4)
+    t.send("2")
+    t.wait_for_text("8 Other:", row=25)
+    t.send("4")
+    t.wait_for_text("COM1 Port Setup", row=1)
+    t.send("0")
+    t.wait_for_text("COM1:9600,N,8,1", row=6)
+    t.send("5")
+    t.wait_for_text("9 N/A", row=25)
+    t.send("6")
+    t.wait_for_text("6", row=12)
+    t.send("0")
+    t.wait_for_text("GSS Installation Problems?", row=1)
+
+
 def copy_both_drivers(test, t, driver, second_key="Space"):
     """From the main menu: copies GSSCGI.SYS and then `driver` from A:\\ into C:\\LQ50\\GSS,
     answering yes to making that directory, leaves the first report with Space and the second
