@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the table of every figure against its goal from the two result files:
 
-    report.py FILE_BENCH_JSON TERMINAL_JSON REWRITE_RSS_KIB [--no-fail]
+    report.py FILE_BENCH_JSON TERMINAL_JSON REWRITE_RSS_KIB IMAGE_JSON [--no-fail]
 
 Exit status 1 when a goal is missed, unless --no-fail is given."""
 
@@ -25,13 +25,15 @@ def file_figures(path):
 def main():
     arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
     no_fail = "--no-fail" in sys.argv[1:]
-    if len(arguments) != 3:
+    if len(arguments) != 4:
         raise SystemExit(__doc__)
     files = file_figures(arguments[0])
     with open(arguments[1]) as f:
         terminal = json.load(f)
     with open(arguments[2]) as f:
         rewrite_rss_kib = int(f.read().split()[0])
+    with open(arguments[3]) as f:
+        images = json.load(f)
 
     rows = []  # figure, ours, peer, ratio, goal, passed
 
@@ -72,6 +74,21 @@ def main():
         ratio_row(title, files[name]["ours_s"], files[name]["peer_s"],
                   lambda v: "%.2f ms" % (v * 1000), goal)
 
+    plain = images["plain"]
+    ratio_row("Complete Installation, 256 MiB image, vs cp + sync", plain["ours_s"],
+              plain["peer_s"], seconds, 1.5)
+    reflink = images["reflink"]
+    if "not_measured" in reflink:
+        rows.append(("Complete Installation, image with reflinks", "not measured", "-", "-",
+                     "<= 0.100 s", None))
+    else:
+        sizes = reflink["sizes"]
+        rows.append(("Complete Installation, %s reflinks, %s MiB" % (
+                         reflink["file_system"], ", ".join(str(s["mebibytes"]) for s in sizes)),
+                     " / ".join("%.3f" % s["ours_s"] for s in sizes) + " s",
+                     " / ".join("%.3f" % s["peer_s"] for s in sizes) + " s", "-", "<= 0.100 s",
+                     max(s["ours_s"] for s in sizes) <= 0.1))
+
     def bytes_row(figure, ours, goal):
         rows.append((figure, "%d B" % ours, "-", "-", "<= %d B" % goal, ours <= goal))
 
@@ -86,7 +103,8 @@ def main():
               terminal["dialog_private_kib"], lambda k: "%d KiB" % k, 1.0)
 
     header = ("figure", "ours", "peer", "ratio", "goal", "result")
-    table = [header] + [(f, o, p, r, g, "PASS" if ok else "FAIL") for f, o, p, r, g, ok in rows]
+    verdicts = {True: "PASS", False: "FAIL", None: "-"}
+    table = [header] + [(f, o, p, r, g, verdicts[ok]) for f, o, p, r, g, ok in rows]
     widths = [max(len(row[i]) for row in table) for i in range(len(header))]
 
     def line(cells):
@@ -96,9 +114,12 @@ def main():
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for row in table[1:]:
         print(line(row))
-    missed = [row[0] for row in rows if not row[5]]
+    missed = [row[0] for row in rows if row[5] is False]
+    measured = [row for row in rows if row[5] is not None]
     print()
-    print("%d of %d goals met" % (len(rows) - len(missed), len(rows)))
+    print("%d of %d goals met" % (len(measured) - len(missed), len(measured)))
+    if "not_measured" in reflink:
+        print("not measured: reflinks (%s); see bench/README.md" % reflink["not_measured"])
     if missed and not no_fail:
         sys.exit(1)
 

@@ -27,7 +27,8 @@ while (($#)); do
 done
 
 # Debian packages the benchmarks need; installed when missing and we may.
-packages=(cmake g++ libncurses-dev libbenchmark-dev python3 coreutils dialog)
+packages=(cmake g++ libncurses-dev libbenchmark-dev python3 coreutils dialog mtools fdisk dosfstools
+  xfsprogs)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -68,6 +69,11 @@ echo "== terminal benchmarks ($runs start-ups each)"
 python3 "$bench/terminal_bench.py" --program "$build/product/razadaruz" \
   --peak-rss "$build/peak_rss" --runs "$runs" --out "$build/terminal_bench.json" >/dev/null
 
+echo "== Complete Installation on disk images ($rounds rounds each)"
+python3 "$bench/image_bench.py" --program "$build/product/razadaruz" --work "$build/images" \
+  --rounds "$rounds" --out "$build/image_bench.json" >/dev/null
+rm -rf "$build/images"
+
 echo
 python3 "$bench/report.py" "$build/file_bench.json" "$build/terminal_bench.json" \
-  "$build/rewrite_config_rss.txt" "${no_fail[@]}"
+  "$build/rewrite_config_rss.txt" "$build/image_bench.json" "${no_fail[@]}"

@@ -44,15 +44,17 @@ def _target(image, offset):
 
 def make_hard_disk_image(path, sectors, files=None, partition_type=0x06):
     """Makes `path` a hard-disk image whose MBR has one FAT partition of `sectors` 512-byte
-    sectors from sector 2048, formatted, with `files` ({DOS path: bytes}) put in. Gives the
-    partition's byte offset."""
+    sectors from sector 2048, formatted (FAT32 for the types 0Bh and 0Ch, else as mformat
+    chooses for the size), with `files` ({DOS path: bytes}) put in. Gives the partition's byte
+    offset."""
     with open(path, "wb") as f:
         f.truncate((FIRST_SECTOR + sectors) * 512)
     script = "label: dos\nunit: sectors\n\n1 : start=%d, size=%d, type=%x\n" % (
         FIRST_SECTOR, sectors, partition_type)
     _run(["sfdisk", "--quiet", "--no-reread", "--no-tell-kernel", path], script.encode())
-    _run(["mformat", "-i", _target(path, PARTITION_OFFSET), "-T", str(sectors), "-h", "16",
-          "-s", "63", "-H", str(FIRST_SECTOR), "::"])
+    fat32 = ["-F"] if partition_type in (0x0B, 0x0C) else []
+    _run(["mformat", "-i", _target(path, PARTITION_OFFSET), *fat32, "-T", str(sectors), "-h",
+          "16", "-s", "63", "-H", str(FIRST_SECTOR), "::"])
     put_files(path, PARTITION_OFFSET, files or {})
     return PARTITION_OFFSET
 
