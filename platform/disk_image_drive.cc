@@ -444,6 +444,17 @@ bool finish_image_replacement(HostReplacement* replacement) {
   const std::string target = mtools_path(levels, levels.size());
   const std::string temporary = mtools_path(temporary_levels, temporary_levels.size());
   const uint64_t offset = state.layout.offset;
+  // A directory at the temporary name fails the step: the bytes would go into it.
+  ImageLookupResult at_temporary;
+  if (!look_up(drive, state.work_fd, temporary_levels, &at_temporary) ||
+      (at_temporary.existing == temporary_levels.size() && at_temporary.directory)) {
+    abandon_host_replacement(replacement);
+    refuse(EISDIR, "a directory stands at the name " + replacement->image_temporary);
+    const int failure = errno;
+    end_change(drive, false);
+    errno = failure;
+    return false;
+  }
   // The new bytes go in under the temporary name first, so that a disk too full for them
   // leaves the old file as it was.
   MtoolsRun run = run_mtools("mcopy", state.work_fd, offset, {"-o", mtools_host_file, temporary},
