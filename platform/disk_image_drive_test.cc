@@ -174,7 +174,7 @@ TEST_F(DiskImageDriveTest, NamesThatDoNotFitEightThreeCannotBeMade) {
 
 TEST_F(DiskImageDriveTest, AFileTooLargeForTheImageLeavesTheOldOneWhole) {
   // The floppy holds 1.4 MB.
-  const std::string large(1600 * 1024, 'x');
+  const std::string large(size_t{1600} * 1024, 'x');
   errno = 0;
   EXPECT_FALSE(replace_dos_file("A:\\GSSCGI.SYS", large, nullptr));
   EXPECT_EQ(host_reason(errno, "?"), "No space left on device");

@@ -156,8 +156,8 @@ __attribute__((target("ssse3"))) void spread_feeds(const unsigned char* bytes,
                                                    uint64_t returns_before, char** to) {
   const FeedSpread& spread = feed_spread();
   char* out = *to;
-  for (unsigned k = 0; k < 8; ++k) {
-    const unsigned pattern = static_cast<unsigned>(returns_before >> (8 * k)) & 0xFF;
+  for (size_t k = 0; k < 8; ++k) {
+    const unsigned pattern = static_cast<unsigned>(returns_before >> (8 * k)) & 0xFFU;
     const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * k));
     const __m128i shuffle =
         _mm_load_si128(reinterpret_cast<const __m128i*>(spread.shuffle[pattern]));
