@@ -227,6 +227,8 @@ void append_in_dos_form(std::string& out, const char* text, size_t size) {
     uint64_t beyond_four = need_return;
     for (int k = 0; k < 4; ++k)
       beyond_four &= beyond_four - 1;
+    // Whether the processor can depends on the machine, which cppcheck does not see.
+    // cppcheck-suppress knownConditionTrueFalse
     if (need_feed == 0 && beyond_four != 0 && spread_available) {
       spread_feeds(bytes + i, need_return, &to);
       continue;
