@@ -330,6 +330,28 @@ bool end_change(int drive, bool succeeded) {
   return true;
 }
 
+// Makes one change by running `program` with `arguments` (and `host_fd`) on the copy of the
+// image, as a command of its own or within the command under way; `fallback` says why it
+// failed when the program does not. On failure errno tells why.
+bool change_by(int drive, const char* program, const std::vector<std::string>& arguments,
+               int host_fd, const char* fallback) {
+  if (!begin_change(drive)) return false;
+  const ImageDrive& state = images[drive];
+  const MtoolsRun run = run_mtools(program, state.work_fd, state.layout.offset, arguments, host_fd);
+  const bool changed = run.status == 0;
+  if (!changed) refuse_after(run, fallback);
+  const int error_number = errno;
+  const bool ended = end_change(drive, changed);
+  if (!changed) errno = error_number;
+  return ended;
+}
+
+// Whether the last of `levels` is a name an image can hold; refuses it otherwise.
+bool fits_as_last_level(const std::vector<std::string>& levels) {
+  if (!levels.empty() && fits_eight_three(levels.back())) return true;
+  return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
+}
+
 }  // namespace
 
 void map_image_drive(int drive, const std::string& image_path, const DiskImageLayout& layout) {
@@ -379,18 +401,9 @@ bool look_up_image_levels(int drive, const std::vector<std::string>& levels,
 }
 
 bool make_image_directory(int drive, const std::vector<std::string>& levels) {
-  if (levels.empty() || !fits_eight_three(levels.back()))
-    return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
-  if (!begin_change(drive)) return false;
-  ImageDrive& state = images[drive];
-  const MtoolsRun run =
-      run_mtools("mmd", state.work_fd, state.layout.offset, {mtools_path(levels, levels.size())});
-  const bool made = run.status == 0;
-  if (!made) refuse_after(run, "the directory cannot be made");
-  const int error_number = errno;
-  const bool ended = end_change(drive, made);
-  if (!made) errno = error_number;
-  return ended;
+  if (!fits_as_last_level(levels)) return false;
+  return change_by(drive, "mmd", {mtools_path(levels, levels.size())}, -1,
+                   "the directory cannot be made");
 }
 
 int open_image_file(int drive, const std::vector<std::string>& levels) {
@@ -412,9 +425,7 @@ int open_image_file(int drive, const std::vector<std::string>& levels) {
 bool begin_image_replacement(int drive, const std::vector<std::string>& levels,
                              const std::string& temporary_name, HostReplacement* replacement) {
   *replacement = HostReplacement{};
-  if (levels.empty() || !fits_eight_three(levels.back()) || !fits_eight_three(temporary_name)) {
-    return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
-  }
+  if (!fits_as_last_level(levels) || !fits_as_last_level({temporary_name})) return false;
   const int fd = unnamed_host_file(drive);
   if (fd < 0) return false;
   replacement->fd = fd;
@@ -444,6 +455,17 @@ bool finish_image_replacement(HostReplacement* replacement) {
   const std::string target = mtools_path(levels, levels.size());
   const std::string temporary = mtools_path(temporary_levels, temporary_levels.size());
   const uint64_t offset = state.layout.offset;
+  // A directory at the temporary name fails the step: the bytes would go into it.
+  ImageLookupResult at_temporary;
+  if (!look_up(drive, state.work_fd, temporary_levels, &at_temporary) ||
+      (at_temporary.existing == temporary_levels.size() && at_temporary.directory)) {
+    abandon_host_replacement(replacement);
+    refuse(EISDIR, "a directory stands at the name " + replacement->image_temporary);
+    const int failure = errno;
+    end_change(drive, false);
+    errno = failure;
+    return false;
+  }
   // The new bytes go in under the temporary name first, so that a disk too full for them
   // leaves the old file as it was.
   MtoolsRun run = run_mtools("mcopy", state.work_fd, offset, {"-o", mtools_host_file, temporary},
@@ -485,26 +507,16 @@ bool finish_image_replacement(HostReplacement* replacement) {
 }
 
 bool create_empty_image_file(int drive, const std::vector<std::string>& levels) {
-  if (levels.empty() || !fits_eight_three(levels.back()))
-    return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
+  if (!fits_as_last_level(levels)) return false;
   const int fd = unnamed_host_file(drive);
   if (fd < 0) return false;
-  if (!begin_change(drive)) {
-    const int error_number = errno;
-    ::close(fd);
-    errno = error_number;
-    return false;
-  }
-  ImageDrive& state = images[drive];
-  const MtoolsRun run = run_mtools("mcopy", state.work_fd, state.layout.offset,
-                                   {mtools_host_file, mtools_path(levels, levels.size())}, fd);
-  ::close(fd);
-  const bool made = run.status == 0;
-  if (!made) refuse_after(run, "the file cannot be created");
+  const bool made =
+      change_by(drive, "mcopy", {mtools_host_file, mtools_path(levels, levels.size())}, fd,
+                "the file cannot be created");
   const int error_number = errno;
-  const bool ended = end_change(drive, made);
-  if (!made) errno = error_number;
-  return ended;
+  ::close(fd);
+  errno = error_number;
+  return made;
 }
 
 bool image_refusal_reason(int error_number, std::string* reason) {

@@ -174,7 +174,7 @@ TEST_F(DiskImageDriveTest, NamesThatDoNotFitEightThreeCannotBeMade) {
 
 TEST_F(DiskImageDriveTest, AFileTooLargeForTheImageLeavesTheOldOneWhole) {
   // The floppy holds 1.4 MB.
-  const std::string large(1600 * 1024, 'x');
+  const std::string large(size_t{1600} * 1024, 'x');
   errno = 0;
   EXPECT_FALSE(replace_dos_file("A:\\GSSCGI.SYS", large, nullptr));
   EXPECT_EQ(host_reason(errno, "?"), "No space left on device");
@@ -280,6 +280,11 @@ TEST_F(DiskImageDriveTest, DirectoriesOnTheImageAreEnteredAndNotOpened) {
   EXPECT_FALSE(dos_file_exists("C:\\LQ50"));
   EXPECT_FALSE(replace_dos_file("C:\\LQ50", "x", nullptr));
   EXPECT_TRUE(dos_entry_exists("C:\\LQ50"));
+  // A directory at the temporary name fails the replacement and is left alone.
+  ASSERT_TRUE(make_directory("C:\\ZQGSSCGI.TMP"));
+  EXPECT_FALSE(replace_dos_file("C:\\CONFIG.SYS", "x", "C:\\ZQGSSCGI.TMP"));
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=20\r\n");
+  EXPECT_EQ(tree(), "::/CONFIG.SYS\n::/LQ50/\n::/ZQGSSCGI.TMP/\n::/LQ50/CGI.CFG\n");
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ struct MbrEntry {
 };
 
 MbrEntry mbr_entry(const Sector sector, int number) {
-  const unsigned char* entry = sector + first_entry + 16 * (number - 1);
+  const size_t start = first_entry + 16 * static_cast<size_t>(number - 1);
+  const unsigned char* entry = &sector[start];
   return MbrEntry{entry[0], entry[4], read32(entry + 8), read32(entry + 12)};
 }
 

@@ -12,7 +12,8 @@
 namespace razadaruz {
 namespace {
 
-constexpr uint64_t mib = 1024 * 1024;
+constexpr uint64_t sector = 512;
+constexpr uint64_t mib = 2048 * sector;
 
 // The probe's answer in one string: "offset O length L partition N", or "refused: REASON".
 std::string probed(const std::string& path, int partition = 0) {
@@ -50,14 +51,14 @@ class DiskImageProbe : public ::testing::Test {
   void TearDown() override { leave_temporary_folder(folder); }
 
   std::string floppy() {
-    const std::string path = folder.path + "/floppy.img";
+    std::string path = folder.path + "/floppy.img";
     std::string error;
     EXPECT_TRUE(make_floppy_image(path, &error)) << error;
     return path;
   }
 
   std::string hard_disk(const std::vector<TestPartition>& partitions) {
-    const std::string path = folder.path + "/hdd.img";
+    std::string path = folder.path + "/hdd.img";
     std::string error;
     EXPECT_TRUE(make_hard_disk_image(path, partitions, &offsets, &error)) << error;
     return path;
@@ -82,14 +83,14 @@ TEST_F(DiskImageProbe, AFloppyImageIsItsFileSystemFromTheStart) {
 TEST_F(DiskImageProbe, TheFirstFatPartitionOrTheOneNamedIsTheDrive) {
   // FAT first, then a Linux partition.
   std::string path = hard_disk({{0x06, 16384}, {0x83, 4096}});
-  EXPECT_EQ(probed(path), accepted(mib, 16384 * 512, 1));
+  EXPECT_EQ(probed(path), accepted(mib, 16384 * sector, 1));
 
   // FAT second, after a Linux one: found by itself, or named.
   path = hard_disk({{0x83, 4096}, {0x06, 16384}});
   ASSERT_EQ(offsets.size(), 2u);
-  EXPECT_EQ(offsets[1], mib + 4096 * 512);
-  EXPECT_EQ(probed(path), accepted(offsets[1], 16384 * 512, 2));
-  EXPECT_EQ(probed(path, 2), accepted(offsets[1], 16384 * 512, 2));
+  EXPECT_EQ(offsets[1], mib + 4096 * sector);
+  EXPECT_EQ(probed(path), accepted(offsets[1], 16384 * sector, 2));
+  EXPECT_EQ(probed(path, 2), accepted(offsets[1], 16384 * sector, 2));
   EXPECT_EQ(probed(path, 1),
             "refused: partition 1 is of type 83h (Linux), not FAT (01h, 04h, "
             "06h, 0Bh, 0Ch or 0Eh)");
@@ -98,8 +99,8 @@ TEST_F(DiskImageProbe, TheFirstFatPartitionOrTheOneNamedIsTheDrive) {
 
   // Two FAT partitions, the second FAT32 behind an empty entry: the first unless told.
   path = hard_disk({{0x0E, 8192}, {0, 0}, {0x0C, 135168}});
-  EXPECT_EQ(probed(path), accepted(mib, 8192 * 512, 1));
-  EXPECT_EQ(probed(path, 3), accepted(mib + 8192 * 512, 135168 * 512, 3));
+  EXPECT_EQ(probed(path), accepted(mib, 8192 * sector, 1));
+  EXPECT_EQ(probed(path, 3), accepted(mib + 8192 * sector, 135168 * sector, 3));
 }
 
 TEST_F(DiskImageProbe, APartitionTableWithoutAFatFileSystemIsRefusedWithWhatItHolds) {
@@ -122,7 +123,7 @@ TEST_F(DiskImageProbe, APartitionTableWithoutAFatFileSystemIsRefusedWithWhatItHo
 
 TEST_F(DiskImageProbe, APartitionOrFileSystemPastTheEndOfTheFileIsATruncatedImage) {
   std::string path = hard_disk({{0x83, 4096}, {0x06, 16384}});
-  const uint64_t end = offsets[1] + 16384 * 512;
+  const uint64_t end = offsets[1] + 16384 * sector;
   cut_to(path, end - 1000);
   EXPECT_EQ(probed(path), "refused: the image is cut short: partition 2 spans bytes " +
                               std::to_string(offsets[1]) + " to " + std::to_string(end) +

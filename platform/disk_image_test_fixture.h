@@ -45,6 +45,7 @@ inline bool run_host_tool(const std::vector<std::string>& argv, std::string* out
   posix_spawn_file_actions_addclose(&actions, ends[0]);
   posix_spawn_file_actions_addclose(&actions, ends[1]);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& word : argv)
     args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);

@@ -90,18 +90,10 @@ bool drive_ready(int drive, std::string* real_folder, Report report = Report::ra
   return true;
 }
 
-// The levels of `path` in upper case, as they are named on an image.
-std::vector<std::string> upper_levels(const std::vector<std::string>& levels) {
-  std::vector<std::string> upper;
-  for (const std::string& level : levels)
-    upper.push_back(dos_upper_case(level));
-  return upper;
-}
-
 // Resolves a parsed path on a drive that is a disk image (and ready).
 bool resolve_on_image(const DosPath& parsed, ResolvedPath* resolved, Report report) {
   ImageLookupResult found;
-  if (!look_up_image_levels(parsed.drive, upper_levels(parsed.levels), &found)) {
+  if (!look_up_image_levels(parsed.drive, dos_upper_case_levels(parsed.levels), &found)) {
     return fail_access(critical_error_general_failure, report);
   }
   resolved->drive = parsed.drive;
@@ -259,7 +251,8 @@ bool change_directory(const char* path) {
 bool make_directory(const char* path) {
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved) || !resolved.only_last_missing()) return false;
-  if (resolved.on_image) return make_image_directory(resolved.drive, upper_levels(resolved.levels));
+  if (resolved.on_image)
+    return make_image_directory(resolved.drive, dos_upper_case_levels(resolved.levels));
   const ScopedFolderLock lock(drives[resolved.drive].folder, nullptr);
   return lock.locked() && ::mkdir(resolved.host_path.c_str(), 0777) == 0;
 }

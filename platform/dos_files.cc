@@ -49,14 +49,6 @@ bool given_temporary(const char* temporary_path, const ResolvedPath& target, std
   return true;
 }
 
-// The levels of a path on an image, in upper case as they are named there.
-std::vector<std::string> image_levels(const ResolvedPath& resolved) {
-  std::vector<std::string> levels;
-  for (const std::string& level : resolved.levels)
-    levels.push_back(dos_upper_case(level));
-  return levels;
-}
-
 // The name in an image's directory that a replacement of `target` goes through first: the
 // last level of `temporary_path` when that lies in the same directory, else one of the
 // layer's own. False when `temporary_path` cannot serve.
@@ -68,10 +60,10 @@ bool image_temporary(const char* temporary_path, const ResolvedPath& target, std
       !temporary.on_image || temporary.drive != target.drive || temporary.levels.empty()) {
     return false;
   }
-  std::vector<std::string> folder = image_levels(temporary);
+  std::vector<std::string> folder = dos_upper_case_levels(temporary.levels);
   *name = folder.back();
   folder.pop_back();
-  std::vector<std::string> target_folder = image_levels(target);
+  std::vector<std::string> target_folder = dos_upper_case_levels(target.levels);
   target_folder.pop_back();
   return folder == target_folder && *name != dos_upper_case(target.levels.back());
 }
@@ -82,7 +74,8 @@ bool begin_image_file_replacement(const ResolvedPath& target, const char* tempor
   if (target.exists() ? target.image_directory : !target.only_last_missing()) return false;
   std::string temporary;
   if (!image_temporary(temporary_path, target, &temporary)) return false;
-  return begin_image_replacement(target.drive, image_levels(target), temporary, replacement);
+  return begin_image_replacement(target.drive, dos_upper_case_levels(target.levels), temporary,
+                                 replacement);
 }
 
 }  // namespace
@@ -96,7 +89,7 @@ bool open_dos_file(const char* path, DosFileReader* reader) {
       errno = EISDIR;
       return false;
     }
-    reader->fd = open_image_file(resolved.drive, image_levels(resolved));
+    reader->fd = open_image_file(resolved.drive, dos_upper_case_levels(resolved.levels));
     return reader->fd >= 0;
   }
   // Non-blocking, so that a pipe is refused below rather than waited on.
@@ -166,7 +159,8 @@ bool same_dos_file(const char* first, const char* second) {
   if (first_resolved.on_image || second_resolved.on_image) {
     return first_resolved.on_image && second_resolved.on_image &&
            first_resolved.host_path == second_resolved.host_path &&
-           image_levels(first_resolved) == image_levels(second_resolved);
+           dos_upper_case_levels(first_resolved.levels) ==
+               dos_upper_case_levels(second_resolved.levels);
   }
   return same_host_entry(first_resolved.host_path, second_resolved.host_path);
 }
@@ -216,7 +210,7 @@ bool create_empty_dos_file(const char* path) {
   if (resolved.on_image) {
     if (resolved.exists()) return !resolved.image_directory;
     return resolved.only_last_missing() &&
-           create_empty_image_file(resolved.drive, image_levels(resolved));
+           create_empty_image_file(resolved.drive, dos_upper_case_levels(resolved.levels));
   }
   if (resolved.exists()) return is_host_regular_file(resolved.host_path);
   if (!resolved.only_last_missing()) return false;

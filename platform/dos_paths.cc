@@ -177,6 +177,14 @@ std::string dos_upper_case(std::string text) {
   return text;
 }
 
+std::vector<std::string> dos_upper_case_levels(const std::vector<std::string>& levels) {
+  std::vector<std::string> upper;
+  upper.reserve(levels.size());
+  for (const std::string& level : levels)
+    upper.push_back(dos_upper_case(level));
+  return upper;
+}
+
 bool is_dos_name(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
   for (const char c : name) {

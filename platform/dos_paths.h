@@ -19,6 +19,9 @@ namespace razadaruz {
 // `text` with its ASCII letters in upper case.
 std::string dos_upper_case(std::string text);
 
+// The levels `levels` with their ASCII letters in upper case, as a drive names them.
+std::vector<std::string> dos_upper_case_levels(const std::vector<std::string>& levels);
+
 // Whether DOS could hold `name` as one level: not empty, not starting with a dot (so neither
 // "." nor ".." nor a hidden host name), and made of printable ASCII other than the blank,
 // separators and wildcards.

@@ -7,6 +7,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "platform/host_memory.h"
 #include "platform/text_helpers.h"
@@ -113,6 +116,75 @@ uint64_t positions_of(const unsigned char* bytes, unsigned char c) {
 #endif
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+
+// For each pattern of line feeds among 8 bytes (bit k: byte k), how the bytes spread out once a
+// carriage return goes before each of them: the shuffle that takes each byte to its place
+// (80h where a carriage return goes), the carriage returns themselves, and how many bytes the
+// 8 become.
+struct FeedSpread {
+  alignas(16) unsigned char shuffle[256][16];
+  alignas(16) unsigned char returns[256][16];
+  unsigned char size[256];
+};
+
+const FeedSpread& feed_spread() {
+  static const FeedSpread table = [] {
+    FeedSpread spread{};
+    for (unsigned pattern = 0; pattern < 256; ++pattern) {
+      unsigned out = 0;
+      for (unsigned k = 0; k < 8; ++k) {
+        if (((pattern >> k) & 1) != 0) {
+          spread.shuffle[pattern][out] = 0x80;
+          spread.returns[pattern][out] = '\r';
+          ++out;
+        }
+        spread.shuffle[pattern][out++] = static_cast<unsigned char>(k);
+      }
+      spread.size[pattern] = static_cast<unsigned char>(out);
+      for (; out < 16; ++out)
+        spread.shuffle[pattern][out] = 0x80;
+    }
+    return spread;
+  }();
+  return table;
+}
+
+// Puts the 64 bytes at `bytes` at `*to` with a carriage return before each byte whose bit is
+// set in `returns_before`, 8 bytes at a time; it writes up to 16 bytes beyond what it puts.
+__attribute__((target("ssse3"))) void spread_feeds(const unsigned char* bytes,
+                                                   uint64_t returns_before, char** to) {
+  const FeedSpread& spread = feed_spread();
+  char* out = *to;
+  for (size_t k = 0; k < 8; ++k) {
+    const unsigned pattern = static_cast<unsigned>(returns_before >> (8 * k)) & 0xFFU;
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 8 * k));
+    const __m128i shuffle =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(spread.shuffle[pattern]));
+    const __m128i returns =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(spread.returns[pattern]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_shuffle_epi8(eight, shuffle), returns));
+    out += spread.size[pattern];
+  }
+  *to = out;
+}
+
+bool can_spread_feeds() {
+  static const bool supported = __builtin_cpu_supports("ssse3");
+  return supported;
+}
+
+#else
+
+void spread_feeds(const unsigned char*, uint64_t, char**) {}
+
+bool can_spread_feeds() {
+  return false;
+}
+
+#endif
+
 }  // namespace
 
 void append_in_dos_form(std::string& out, const char* text, size_t size) {
@@ -132,6 +204,7 @@ void append_in_dos_form(std::string& out, const char* text, size_t size) {
     } while (k < n);
     to += n;
   };
+  const bool spread_available = can_spread_feeds();
   size_t i = 0;
   // Blocks of 64 bytes, with 16 more after them to read: the places where a byte goes in are
   // found at once, a carriage return before each line feed that has none before it, a line
@@ -148,6 +221,18 @@ void append_in_dos_form(std::string& out, const char* text, size_t size) {
     const uint64_t feed_after = (feeds >> 1) | (static_cast<uint64_t>(bytes[i + 64] == '\n') << 63);
     const uint64_t need_return = feeds & ~return_before;
     const uint64_t need_feed = returns & ~feed_after;
+    // Short lines ended by line feeds alone, as on Unix, are spread out 8 bytes at a time
+    // where the processor can: quicker than one step a line once the block holds more than
+    // four of them.
+    uint64_t beyond_four = need_return;
+    for (int k = 0; k < 4; ++k)
+      beyond_four &= beyond_four - 1;
+    // Whether the processor can depends on the machine, which cppcheck does not see.
+    // cppcheck-suppress knownConditionTrueFalse
+    if (need_feed == 0 && beyond_four != 0 && spread_available) {
+      spread_feeds(bytes + i, need_return, &to);
+      continue;
+    }
     size_t last = 0;
     for (uint64_t places = need_return | need_feed; places != 0; places &= places - 1) {
       const auto at = static_cast<size_t>(__builtin_ctzll(places));

@@ -68,5 +68,52 @@ TEST(DosTextTest, AppendWritesEveryLineFeedAsCrLf) {
   EXPECT_EQ(out, std::string("KEEP\r\nDEVICE=A\r\n\r\nLAST\0X\r\n", 26));
 }
 
+// Each line end put in DOS form one byte at a time: a carriage return before a line feed that
+// has none, a line feed after a carriage return that has none.
+std::string dos_form_byte_by_byte(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) out += '\n';
+  }
+  return out;
+}
+
+TEST(DosTextTest, LineEndsOfEveryDensityComeOutAsByteByByte) {
+  std::vector<std::string> texts;
+  auto repeated = [](const std::string& piece, size_t size) {
+    std::string text;
+    while (text.size() < size)
+      text += piece;
+    return text;
+  };
+  // Unix lines from one byte long to longer than a block, each line end at every place of a
+  // block; then CR LF, CR alone and all of them mixed.
+  for (const char* piece : {"\n", "A\n", "AB\n", "ABCDEFG\n", "ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
+                            "\r\n", "A\r", "A\r\nB\nC\r", "\n\r"}) {
+    for (size_t size : {size_t{63}, size_t{64}, size_t{79}, size_t{80}, size_t{81}, size_t{1000}}) {
+      texts.push_back(repeated(piece, size));
+      texts.push_back("X" + repeated(piece, size));
+    }
+  }
+  unsigned seed = 7;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const size_t size = static_cast<size_t>(round) * 3;
+    for (size_t i = 0; i < size; ++i) {
+      seed = seed * 1103515245 + 12345;
+      const unsigned pick = (seed >> 16) % 8;
+      text += pick < 3 ? '\n' : pick == 3 ? '\r' : static_cast<char>('A' + pick);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    std::string out = "KEEP";
+    append_in_dos_form(out, text.data(), text.size());
+    ASSERT_EQ(out, "KEEP" + dos_form_byte_by_byte(text)) << "for " << testing::PrintToString(text);
+  }
+}
+
 }  // namespace
 }  // namespace razadaruz

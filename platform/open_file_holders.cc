@@ -38,7 +38,7 @@ int parent_of(const std::string& process) {
   // The command name in parentheses may hold anything; the fields go on after the last ')'.
   const size_t close = stat.rfind(')');
   if (close == std::string::npos || close + 4 >= stat.size()) return 0;
-  return std::atoi(stat.c_str() + close + 4);
+  return static_cast<int>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
 }
 
 // Whether process `pid` runs this program's executable.
@@ -71,7 +71,7 @@ bool find_writing_holder(const std::string& path, FileHolder* holder) {
     const dirent* entry = ::readdir(processes);
     if (entry == nullptr) break;
     if (!is_number(entry->d_name)) continue;
-    const int pid = std::atoi(entry->d_name);
+    const auto pid = static_cast<int>(std::strtol(entry->d_name, nullptr, 10));
     if (pid == self) continue;
     const std::string process = std::string("/proc/") + entry->d_name;
     DIR* descriptors = ::opendir((process + "/fd").c_str());
