@@ -4,7 +4,9 @@ image, and checks after each kill that the image is byte for byte the old one or
 that the next run makes what a run left alone makes from that image, taking up a hidden copy
 the killed one left beside the image and leaving none of its own.
 
-mtools' clock is fixed (SOURCE_DATE_EPOCH), so every run that finishes makes the same bytes.
+mtools' clock is fixed (SOURCE_DATE_EPOCH), so every run that finishes makes the same bytes;
+where mtools stamps its entries with the time of day all the same, the new image is known by
+its files, read back with mtools.
 
 usage: image_crash_safety.py PROGRAM [--trials N] [--seed S] [--jobs J]
 Exits with 77 (a skip) when mtools, sfdisk or fsck.fat is missing.
@@ -73,19 +75,41 @@ def prepare(template, root, name):
     return work
 
 
-def check_image(work, old, new, what):
-    """Gives the image's state after `what`: "old" or "new", or raises."""
+class Expected:
+    """What a run left alone makes: the image's digest when it starts from the old image and
+    when it starts from the new one (a run over the new image puts the same files in again, in
+    other clusters), None where the bytes are not the same from one run to the next; and the
+    files it leaves, as disk_images.tree reads them."""
+
+    def __init__(self, from_old, from_new, files):
+        self.from_old, self.from_new, self.files = from_old, from_new, files
+
+    def made(self, image, start):
+        """Whether `image` is what a run left alone makes from the `start` ("old" or "new")
+        image."""
+        expected = self.from_old if start == "old" else self.from_new
+        if expected is not None:
+            return digest(image) == expected
+        return disk_images.tree(image, disk_images.PARTITION_OFFSET) == self.files
+
+
+def check_image(work, old, expected, what, start="old"):
+    """Gives the image's state after `what`, a run on the `start` image: "old" when it is the
+    image as it was before any run, "new" when it is what a run left alone makes; or raises."""
     image = os.path.join(work, "pc", IMAGE)
-    now = digest(image)
-    if now not in (old, new):
+    if start == "old" and digest(image) == old:
+        state = "old"
+    elif expected.made(image, start):
+        state = "new"
+    else:
         raise AssertionError("%s: the image is neither the old one nor the new one" % what)
     clean, output = disk_images.fsck(image, disk_images.PARTITION_OFFSET, SECTORS)
     if not clean:
         raise AssertionError("%s: fsck.fat -n finds faults:\n%s" % (what, output))
-    return "old" if now == old else "new"
+    return state
 
 
-def trial(program, template, root, index, delay, old, new, new_again):
+def trial(program, template, root, index, delay, old, expected):
     """One kill after `delay` seconds; gives (the state it left, whether a hidden copy stood)."""
     work = prepare(template, root, "trial%04d" % index)
     what = "trial %d (killed after %.3f s)" % (index, delay)
@@ -95,21 +119,13 @@ def trial(program, template, root, index, delay, old, new, new_again):
     time.sleep(delay)
     run.kill()
     run.wait()
-    state = check_image(work, old, new, what)
+    state = check_image(work, old, expected, what)
     pc = os.path.join(work, "pc")
     left = HIDDEN_COPY in os.listdir(pc)
     # The next run goes through whatever the killed one left behind, and leaves only the image.
     complete(program, work)
-    # A run over the new image puts the same files in again, in other clusters.
-    expected = new if state == "old" else new_again
-    if digest(os.path.join(pc, IMAGE)) != expected:
-        raise AssertionError("%s: the run after the kill did not make what a run left alone "
-                             "makes from the %s image" % (what, state))
-    clean, output = disk_images.fsck(os.path.join(pc, IMAGE), disk_images.PARTITION_OFFSET,
-                                     SECTORS)
-    if not clean:
-        raise AssertionError("%s, then a run left alone: fsck.fat -n finds faults:\n%s"
-                             % (what, output))
+    check_image(work, old, expected, "%s, then a run left alone on the %s image" % (what, state),
+                start=state)
     if os.listdir(pc) != [IMAGE]:
         raise AssertionError("%s: beside the image after the next run: %s"
                              % (what, sorted(os.listdir(pc))))
@@ -141,29 +157,27 @@ def main():
         old = digest(image)
 
         # Two runs left alone make the same image: the new one.
-        news = []
+        digests = []
         took = 0.0
         for name in ("reference1", "reference2"):
             reference = prepare(template, root, name)
             took = max(took, complete(program, reference))
-            news.append(digest(os.path.join(reference, "pc", IMAGE)))
-            new_tree = disk_images.tree(os.path.join(reference, "pc", IMAGE),
-                                        disk_images.PARTITION_OFFSET)
-            check_image(reference, old, news[-1], name)
+            digests.append(digest(os.path.join(reference, "pc", IMAGE)))
+            files = disk_images.tree(os.path.join(reference, "pc", IMAGE),
+                                     disk_images.PARTITION_OFFSET)
             shutil.rmtree(reference)
-        if news[0] != news[1]:
-            raise SystemExit("two runs left alone made different images; mtools ignores "
-                             "SOURCE_DATE_EPOCH here")
-        new = news[0]
-        if new == old:
+        if digests[0] == old or files == disk_images.tree(image, disk_images.PARTITION_OFFSET):
             raise SystemExit("the reference run changed nothing")
+        exact = digests[0] == digests[1]
+        if not exact:
+            print("mtools stamps its entries with the time of day here: the new image is known "
+                  "by its files")
         again = prepare(template, root, "again")
         complete(program, again)
         complete(program, again)
-        new_again = digest(os.path.join(again, "pc", IMAGE))
-        if disk_images.tree(os.path.join(again, "pc", IMAGE), disk_images.PARTITION_OFFSET) != \
-                new_tree:
-            raise SystemExit("a second run changed the files of the new image")
+        expected = Expected(digests[0] if exact else None,
+                            digest(os.path.join(again, "pc", IMAGE)) if exact else None, files)
+        check_image(again, old, expected, "a second run left alone", start="new")
         shutil.rmtree(again)
 
         # A hidden copy that a run killed earlier left, large and stale, is taken up.
@@ -174,8 +188,8 @@ def main():
         if os.listdir(os.path.join(stale, "pc")) != [IMAGE]:
             raise SystemExit("a stale hidden copy was left beside the image: %s"
                              % sorted(os.listdir(os.path.join(stale, "pc"))))
-        if digest(os.path.join(stale, "pc", IMAGE)) != new:
-            raise SystemExit("a run over a stale hidden copy did not make the new image")
+        if check_image(stale, old, expected, "a run over a stale hidden copy") != "new":
+            raise SystemExit("a run over a stale hidden copy left the old image")
         shutil.rmtree(stale)
 
         delays = [rng.uniform(0, took * 1.3) for _ in range(args.trials)]
@@ -183,7 +197,7 @@ def main():
         states = {"old": 0, "new": 0}
         hidden = 0
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            futures = [pool.submit(trial, program, template, root, i, d, old, new, new_again)
+            futures = [pool.submit(trial, program, template, root, i, d, old, expected)
                        for i, d in enumerate(delays)]
             for future in futures:
                 try:
