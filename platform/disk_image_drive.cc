@@ -26,6 +26,7 @@ constexpr int image_drive_count = 26;
 struct ImageEntry {
   std::string name;  // "CONFIG.SYS", upper case
   bool directory = false;
+  uint64_t size = 0;  // of a file, in bytes
 };
 
 // What a directory of an image held when it was last listed.
@@ -43,7 +44,8 @@ struct ImageDrive {
   bool changed = false;  // whether the command has changed the copy
   bool broken = false;   // whether a change left the copy in a state that must not be used
   FolderLock lock;
-  // The listings read since the file they were read from last changed.
+  // The listings read since the image last changed. The copy of a command changes only by
+  // this program's hand, which forgets the listing of each directory it changes.
   std::vector<Listing> listings;
   struct stat listed_file {};
 };
@@ -113,9 +115,10 @@ bool open_for_reading(int drive, OpenImage* image) {
   return image->fd >= 0;
 }
 
-// Drops the listings of `drive` when the file they were read from is no longer what it was.
+// Drops the listings of `drive` when the image they were read from is no longer what it was.
 void check_listings(int drive, int fd) {
   ImageDrive& state = images[drive];
+  if (fd == state.work_fd) return;
   struct stat now;
   if (::fstat(fd, &now) != 0) {
     state.listings.clear();
@@ -144,8 +147,9 @@ bool parse_entry_line(const std::string& line, ImageEntry* entry) {
   if (start == std::string::npos) return false;
   const std::string size = line.substr(start, line.find(' ', start) - start);
   entry->directory = size == "<DIR>";
-  if (!entry->directory && size.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
+  if (!entry->directory) {
+    if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos) return false;
+    entry->size = std::strtoull(size.c_str(), nullptr, 10);
   }
   entry->name = dos_upper_case(extension.empty() ? base : base + "." + extension);
   return true;
@@ -178,6 +182,17 @@ const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::stri
   return &state.listings.back().entries;
 }
 
+// Forgets what the directory holding the last of `levels` held, once it has been changed.
+void forget_listing(int drive, const std::vector<std::string>& levels) {
+  std::vector<Listing>& listings = images[drive].listings;
+  const std::string directory = mtools_path(levels, levels.empty() ? 0 : levels.size() - 1);
+  for (size_t i = 0; i < listings.size(); ++i) {
+    if (listings[i].directory != directory) continue;
+    listings.erase(listings.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
 // Looks the levels up through the open file system `fd`.
 bool look_up(int drive, int fd, const std::vector<std::string>& levels, ImageLookupResult* result) {
   *result = ImageLookupResult{};
@@ -191,6 +206,7 @@ bool look_up(int drive, int fd, const std::vector<std::string>& levels, ImageLoo
     if (found == nullptr) break;
     ++result->existing;
     result->directory = found->directory;
+    result->size = found->size;
   }
   return true;
 }
@@ -211,35 +227,66 @@ int unnamed_host_file(int drive) {
   return -1;
 }
 
-// Copies the whole of `from` into `to`: a reflink where the file system offers one.
-bool copy_whole_file(int from, int to) {
-  if (::ioctl(to, FICLONE, from) == 0) return true;
-  for (;;) {
-    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
-    if (copied == 0) return true;
-    if (copied > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+// Copies `length` bytes at `offset` of `from` to the same place of `to`: by the kernel where
+// it can, else through a buffer.
+bool copy_range(int from, int to, off_t offset, off_t length) {
+  loff_t in = offset;
+  loff_t out = offset;
+  off_t left = length;
+  while (left > 0) {
+    const ssize_t copied = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(left), 0);
+    if (copied > 0) {
+      left -= copied;
+      continue;
+    }
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied == 0 ||
+        (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) {
+      if (copied == 0) errno = EIO;
+      return false;
+    }
     break;
   }
-  // A plain copy where the kernel copies nothing between these files.
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
+  while (left > 0) {
+    const ssize_t got =
+        ::pread(from, buffer, static_cast<size_t>(std::min<off_t>(left, sizeof buffer)), in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
       return false;
     }
     for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
+      const ssize_t put = ::pwrite(to, buffer + done, static_cast<size_t>(got - done), out);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return false;
       done += put;
+      out += put;
     }
+    in += got;
+    left -= got;
   }
+  return true;
+}
+
+// Copies the whole of `from` (`size` bytes) into the new, empty file `to`: a reflink where the
+// file system offers one, else its stretches of data one by one, so that the holes of a
+// sparse image stay holes.
+bool copy_whole_file(int from, int to, off_t size) {
+  if (::ioctl(to, FICLONE, from) == 0) return true;
+  off_t data = 0;
+  while (data < size) {
+    data = ::lseek(from, data, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole up to the end
+      return false;
+    }
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    if (!copy_range(from, to, data, hole - data)) return false;
+    data = hole;
+  }
+  return ::ftruncate(to, size) == 0;
 }
 
 void drop_work_copy(ImageDrive& state) {
@@ -275,8 +322,13 @@ bool begin_change(int drive) {
   }
   const size_t slash = state.path.find_last_of('/');
   state.work_path = folder_of(state.path) + "/." + state.path.substr(slash + 1) + ".razadaruz.tmp";
-  const int work_fd = create_new_host_file(state.work_path, status.st_mode & 07777);
-  if (work_fd < 0 || !copy_whole_file(image_fd, work_fd)) {
+  const int work_fd = create_new_host_file(state.work_path, 0600);
+  if (work_fd >= 0) {
+    // The image keeps its owner where this run may give it, and its access in any case.
+    (void)!::fchown(work_fd, status.st_uid, status.st_gid);
+    ::fchmod(work_fd, status.st_mode & 07777);
+  }
+  if (work_fd < 0 || !copy_whole_file(image_fd, work_fd, status.st_size)) {
     const int error_number = errno;
     ::close(image_fd);
     if (work_fd >= 0) ::close(work_fd);
@@ -306,10 +358,13 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
     drop_work_copy(state);
     return false;
   }
-  // Renamed: there is no copy left to remove.
+  // Renamed: there is no copy left to remove, and the listings hold for the new image.
   state.work_path.clear();
   sync_host_folder(folder_of(state.path));
+  std::vector<Listing> listings = std::move(state.listings);
   drop_work_copy(state);
+  state.listings = std::move(listings);
+  ::stat(state.path.c_str(), &state.listed_file);
   return true;
 }
 
@@ -317,7 +372,6 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
 // put in place when it succeeded and dropped when it failed.
 bool end_change(int drive, bool succeeded) {
   ImageDrive& state = images[drive];
-  state.listings.clear();
   if (succeeded) state.changed = true;
   if (open_commands > 0) return succeeded;
   if (!succeeded || !state.changed) {
@@ -330,14 +384,15 @@ bool end_change(int drive, bool succeeded) {
   return true;
 }
 
-// Makes one change by running `program` with `arguments` (and `host_fd`) on the copy of the
-// image, as a command of its own or within the command under way; `fallback` says why it
-// failed when the program does not. On failure errno tells why.
-bool change_by(int drive, const char* program, const std::vector<std::string>& arguments,
-               int host_fd, const char* fallback) {
+// Makes one change to the entry `levels` by running `program` with `arguments` (and
+// `host_fd`) on the copy of the image, as a command of its own or within the command under way;
+// `fallback` says why it failed when the program does not. On failure errno tells why.
+bool change_by(int drive, const std::vector<std::string>& levels, const char* program,
+               const std::vector<std::string>& arguments, int host_fd, const char* fallback) {
   if (!begin_change(drive)) return false;
   const ImageDrive& state = images[drive];
   const MtoolsRun run = run_mtools(program, state.work_fd, state.layout.offset, arguments, host_fd);
+  forget_listing(drive, levels);
   const bool changed = run.status == 0;
   if (!changed) refuse_after(run, fallback);
   const int error_number = errno;
@@ -402,7 +457,7 @@ bool look_up_image_levels(int drive, const std::vector<std::string>& levels,
 
 bool make_image_directory(int drive, const std::vector<std::string>& levels) {
   if (!fits_as_last_level(levels)) return false;
-  return change_by(drive, "mmd", {mtools_path(levels, levels.size())}, -1,
+  return change_by(drive, levels, "mmd", {mtools_path(levels, levels.size())}, -1,
                    "the directory cannot be made");
 }
 
@@ -436,11 +491,44 @@ bool begin_image_replacement(int drive, const std::vector<std::string>& levels,
   return true;
 }
 
+namespace {
+
+// Whether the file `levels` of the image exists and holds the bytes of the host file `fd`.
+bool holds_bytes_of(int drive, const std::vector<std::string>& levels, int fd) {
+  struct stat status;
+  ImageLookupResult found;
+  if (::fstat(fd, &status) != 0 || !look_up_image_levels(drive, levels, &found) ||
+      found.existing != levels.size() || found.directory ||
+      found.size != static_cast<uint64_t>(status.st_size)) {
+    return false;
+  }
+  const int old_fd = open_image_file(drive, levels);
+  if (old_fd < 0) return false;
+  bool same = true;
+  char old_bytes[1 << 15];
+  char new_bytes[1 << 15];
+  for (off_t at = 0; same && at < status.st_size;) {
+    const ssize_t got = ::pread(old_fd, old_bytes, sizeof old_bytes, at);
+    same = got > 0 && ::pread(fd, new_bytes, static_cast<size_t>(got), at) == got &&
+           std::memcmp(old_bytes, new_bytes, static_cast<size_t>(got)) == 0;
+    at += got > 0 ? got : 0;
+  }
+  ::close(old_fd);
+  return same;
+}
+
+}  // namespace
+
 bool finish_image_replacement(HostReplacement* replacement) {
   const int drive = replacement->image_drive;
   if (replacement->fd < 0 || !is_image(drive)) {
     abandon_host_replacement(replacement);
     return false;
+  }
+  // A file given the bytes it has is no change: the image stays as it is.
+  if (holds_bytes_of(drive, replacement->image_levels, replacement->fd)) {
+    abandon_host_replacement(replacement);
+    return true;
   }
   if (!begin_change(drive)) {
     const int error_number = errno;
@@ -479,7 +567,7 @@ bool finish_image_replacement(HostReplacement* replacement) {
     run_mtools("mdel", state.work_fd, offset, {temporary});
   } else {
     ImageLookupResult found;
-    state.listings.clear();
+    forget_listing(drive, levels);
     if (look_up(drive, state.work_fd, levels, &found) && found.existing == levels.size()) {
       run = run_mtools("mdel", state.work_fd, offset, {target});
       if (run.status != 0) {
@@ -501,6 +589,7 @@ bool finish_image_replacement(HostReplacement* replacement) {
       }
     }
   }
+  forget_listing(drive, levels);
   const bool ended = end_change(drive, succeeded);
   if (!succeeded) errno = failure;
   return ended;
@@ -511,7 +600,7 @@ bool create_empty_image_file(int drive, const std::vector<std::string>& levels) 
   const int fd = unnamed_host_file(drive);
   if (fd < 0) return false;
   const bool made =
-      change_by(drive, "mcopy", {mtools_host_file, mtools_path(levels, levels.size())}, fd,
+      change_by(drive, levels, "mcopy", {mtools_host_file, mtools_path(levels, levels.size())}, fd,
                 "the file cannot be created");
   const int error_number = errno;
   ::close(fd);

@@ -42,6 +42,7 @@ bool fits_eight_three(const std::string& name);
 struct ImageLookupResult {
   size_t existing = 0;    // how many levels, from the root down, exist
   bool directory = true;  // whether the last of them is a directory (the root is one)
+  uint64_t size = 0;      // the bytes of the last of them, when it is a file
 };
 
 // Looks `levels` up on the image of `drive`, from the root down. Gives false when the image's

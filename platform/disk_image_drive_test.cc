@@ -220,6 +220,45 @@ TEST_F(DiskImageDriveTest, ACommandThatChangedNothingLeavesTheImageAsItWas) {
   EXPECT_EQ(entries_of(root), (std::vector<std::string>{"c", "floppy.img", "hdd.img", "scratch"}));
 }
 
+TEST_F(DiskImageDriveTest, TheImageKeepsItsHolesItsOwnerAndItsAccess) {
+  // A 256 MiB partition of which next to nothing is written.
+  std::vector<uint64_t> offsets;
+  std::string error;
+  ASSERT_TRUE(make_hard_disk_image(hdd, {TestPartition{0x06, 524288, true}}, &offsets, &error))
+      << error;
+  hdd_layout = DiskImageLayout{offsets[0], 524288 * 512ULL, 1};
+  map_image_drive_for_tests(drive_c, hdd, hdd_layout);
+  const bool root_user = ::geteuid() == 0;
+  if (root_user) {
+    ASSERT_EQ(::chown(hdd.c_str(), 1234, 4321), 0);
+  }
+  ASSERT_EQ(::chmod(hdd.c_str(), 0664), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(hdd.c_str(), &before), 0);
+  ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
+  struct stat after {};
+  ASSERT_EQ(::stat(hdd.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_LT(after.st_blocks, before.st_blocks + 2048) << "the copy filled the image's holes";
+  EXPECT_EQ(after.st_mode & 07777, 0664U);
+  if (root_user) {
+    EXPECT_EQ(after.st_uid, 1234U);
+    EXPECT_EQ(after.st_gid, 4321U);
+  }
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
+  EXPECT_EQ(fsck(), "");
+}
+
+TEST_F(DiskImageDriveTest, AFileGivenTheBytesItHasLeavesTheImageAsItWas) {
+  const ino_t before = inode_of(hdd);
+  EXPECT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=20\r\n", nullptr));
+  EXPECT_EQ(inode_of(hdd), before);
+  EXPECT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=21\r\n", nullptr));
+  EXPECT_NE(inode_of(hdd), before);
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=21\r\n");
+}
+
 TEST_F(DiskImageDriveTest, WhatAKilledRunLeftBesideTheImageIsTakenUp) {
   write_host(root + "/.hdd.img.razadaruz.tmp", "half a copy");
   ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "NEW\r\n", nullptr));

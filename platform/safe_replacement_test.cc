@@ -1,6 +1,8 @@
 #include "platform/safe_replacement.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -59,6 +61,27 @@ TEST_F(SafeReplacementTest, TheGuardGivesUpAReplacementLeftUnfinishedAndKeepsAFi
   EXPECT_FALSE(finish_host_replacement(&replacement, nullptr));
   EXPECT_EQ(host_file_for_test("FILE"), "new");
   EXPECT_EQ(names(), std::vector<std::string>{"FILE"});
+}
+
+TEST_F(SafeReplacementTest, TheNewFileKeepsTheOldOnesOwnerAndAccess) {
+  write_host_file_for_test("FILE", "old");
+  const bool root_user = ::geteuid() == 0;
+  if (root_user) {
+    ASSERT_EQ(::chown("FILE", 1234, 4321), 0);
+  }
+  ASSERT_EQ(::chmod("FILE", 0640), 0);
+  ASSERT_TRUE(replace_host_file("FILE", "new", "FILE.TMP", nullptr));
+  struct stat status {};
+  ASSERT_EQ(::stat("FILE", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640U);
+  if (root_user) {
+    EXPECT_EQ(status.st_uid, 1234U);
+    EXPECT_EQ(status.st_gid, 4321U);
+  }
+  // A new file gets the usual access.
+  ASSERT_TRUE(replace_host_file("NEW", "x", "NEW.TMP", nullptr));
+  ASSERT_EQ(::stat("NEW", &status), 0);
+  EXPECT_EQ(status.st_uid, ::geteuid());
 }
 
 }  // namespace
