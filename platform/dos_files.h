@@ -1,4 +1,6 @@
-// Files on the DOS drives: read as bytes, and replaced safely (see safe_replacement.h).
+// Files on the DOS drives: read as bytes, and replaced safely (see safe_replacement.h). On a
+// drive that is a disk image the same calls go through disk_image_drive.h: the bytes pass
+// through an unnamed host file, and the image is replaced whole.
 #pragma once
 
 #include <cstddef>
