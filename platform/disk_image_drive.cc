@@ -325,7 +325,7 @@ bool begin_change(int drive) {
   const int work_fd = create_new_host_file(state.work_path, 0600);
   if (work_fd >= 0) {
     // The image keeps its owner where this run may give it, and its access in any case.
-    (void)!::fchown(work_fd, status.st_uid, status.st_gid);
+    [[maybe_unused]] const int owner_kept = ::fchown(work_fd, status.st_uid, status.st_gid);
     ::fchmod(work_fd, status.st_mode & 07777);
   }
   if (work_fd < 0 || !copy_whole_file(image_fd, work_fd, status.st_size)) {

@@ -102,7 +102,7 @@ bool begin_host_replacement(const std::string& path, const std::string& temporar
   // The new file keeps the old one's owner where this run may give it, and its access.
   struct stat old_file;
   if (::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) {
-    (void)!::fchown(fd, old_file.st_uid, old_file.st_gid);
+    [[maybe_unused]] const int owner_kept = ::fchown(fd, old_file.st_uid, old_file.st_gid);
     ::fchmod(fd, old_file.st_mode & 07777);
   }
   replacement->fd = fd;
