@@ -7,6 +7,7 @@ fsck.fat -n on a copy of it cut out with dd (fsck.fat takes no offset). Nothing 
 mtools configuration is read, and mtools makes no long names.
 """
 
+import hashlib
 import os
 import re
 import shutil
@@ -22,6 +23,12 @@ TOOLS = ("mformat", "mcopy", "mdir", "sfdisk", "fsck.fat", "dd")
 FIXED_CLOCK = {"SOURCE_DATE_EPOCH": "1700000000"}
 
 _ENVIRONMENT = dict(os.environ, MTOOLSRC="/dev/null", MTOOLS_NO_VFAT="1", LC_ALL="C")
+
+
+def digest(path):
+    """The SHA-256 of the file `path`, to tell whether an image changed at all."""
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 def missing_tools():

@@ -14,7 +14,6 @@ Exits with 77 (a skip) when mtools, sfdisk or fsck.fat is missing.
 
 import argparse
 import concurrent.futures
-import hashlib
 import os
 import random
 import shutil
@@ -42,11 +41,6 @@ def startup_files(rng):
     autoexec = ["@ECHO OFF\r\n", "SET CGIPATH=C:\\OLD\r\n", "PATH C:\\DOS\r\n"]
     return {"CONFIG.SYS": "".join(config).encode(), "AUTOEXEC.BAT": "".join(autoexec).encode(),
             "DOS/ANSI.SYS": b"\xff\xff\xff\xff" + bytes(range(256)) * 16}
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 def command(program, work):
@@ -89,7 +83,7 @@ class Expected:
         image."""
         expected = self.from_old if start == "old" else self.from_new
         if expected is not None:
-            return digest(image) == expected
+            return disk_images.digest(image) == expected
         return disk_images.tree(image, disk_images.PARTITION_OFFSET) == self.files
 
 
@@ -97,7 +91,7 @@ def check_image(work, old, expected, what, start="old"):
     """Gives the image's state after `what`, a run on the `start` image: "old" when it is the
     image as it was before any run, "new" when it is what a run left alone makes; or raises."""
     image = os.path.join(work, "pc", IMAGE)
-    if start == "old" and digest(image) == old:
+    if start == "old" and disk_images.digest(image) == old:
         state = "old"
     elif expected.made(image, start):
         state = "new"
@@ -154,7 +148,7 @@ def main():
         os.makedirs(os.path.join(template, "pc"))
         image = os.path.join(template, "pc", IMAGE)
         disk_images.make_hard_disk_image(image, SECTORS, startup_files(rng))
-        old = digest(image)
+        old = disk_images.digest(image)
 
         # Two runs left alone make the same image: the new one.
         digests = []
@@ -162,7 +156,7 @@ def main():
         for name in ("reference1", "reference2"):
             reference = prepare(template, root, name)
             took = max(took, complete(program, reference))
-            digests.append(digest(os.path.join(reference, "pc", IMAGE)))
+            digests.append(disk_images.digest(os.path.join(reference, "pc", IMAGE)))
             files = disk_images.tree(os.path.join(reference, "pc", IMAGE),
                                      disk_images.PARTITION_OFFSET)
             shutil.rmtree(reference)
@@ -176,7 +170,7 @@ def main():
         complete(program, again)
         complete(program, again)
         expected = Expected(digests[0] if exact else None,
-                            digest(os.path.join(again, "pc", IMAGE)) if exact else None, files)
+                            disk_images.digest(os.path.join(again, "pc", IMAGE)) if exact else None, files)
         check_image(again, old, expected, "a second run left alone", start="new")
         shutil.rmtree(again)
 

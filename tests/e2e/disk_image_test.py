@@ -3,7 +3,6 @@ drivers, a hard-disk image as C:. The result is read back with mtools: the files
 DOS names in upper case and no long names, the partition clean under fsck.fat -n, the floppy
 as it was, and the report after the run naming the image."""
 
-import hashlib
 import os
 import sys
 import tempfile
@@ -18,11 +17,6 @@ PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
 SELECTION = "Selection: 0"
 SECTORS = 8192
 OFFSET = disk_images.PARTITION_OFFSET
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 class DiskImages(unittest.TestCase):
@@ -48,7 +42,7 @@ class DiskImages(unittest.TestCase):
             "CONFIG.SYS": config_sys, "AUTOEXEC.BAT": autoexec_bat,
             "DOS/ANSI.SYS": b"\xff\xff\xff\xffansi"})
         disk_images.make_floppy_image(floppy, drivers)
-        floppy_before = digest(floppy)
+        floppy_before = disk_images.digest(floppy)
 
         with TmuxTerminal(os.path.abspath(PROGRAM),
                           args=["--drive", "C=" + hdd, "--drive", "a:=" + floppy]) as t:
@@ -95,7 +89,7 @@ class DiskImages(unittest.TestCase):
         self.assertEqual(disk_images.long_names(hdd, OFFSET), [])
         clean, output = disk_images.fsck(hdd, OFFSET, SECTORS)
         self.assertTrue(clean, output)
-        self.assertEqual(digest(floppy), floppy_before)
+        self.assertEqual(disk_images.digest(floppy), floppy_before)
         # Nothing but the images beside them: no hidden copy left.
         self.assertEqual(os.listdir(pc), ["hdd.img"])
         self.assertEqual(os.listdir(disks), ["gss.img"])

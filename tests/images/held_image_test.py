@@ -4,7 +4,6 @@ the process by its pid and command name, and the image is left as it was. A proc
 reads the image is no obstacle, and once the writer lets go the next run writes.
 """
 
-import hashlib
 import os
 import signal
 import subprocess
@@ -27,11 +26,6 @@ fd = os.open(sys.argv[1], int(sys.argv[2]))
 print("holding", flush=True)
 signal.pause()
 """
-
-
-def digest(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 class HeldImage(unittest.TestCase):
@@ -65,7 +59,7 @@ class HeldImage(unittest.TestCase):
     def test_an_image_held_open_for_writing_is_not_written(self):
         for mode, flags in (("O_RDWR", os.O_RDWR), ("O_WRONLY", os.O_WRONLY)):
             with self.subTest(mode=mode):
-                before = digest(self.image)
+                before = disk_images.digest(self.image)
                 holder = self.hold(flags)
                 run = self.complete()
                 self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
@@ -77,7 +71,7 @@ class HeldImage(unittest.TestCase):
                     self.assertTrue(lines, "%s not in the report:\n%s" % (step, run.stdout))
                     self.assertIn(held, lines[0])
                 self.assertIn("This run changed nothing on the host.", run.stdout)
-                self.assertEqual(digest(self.image), before)
+                self.assertEqual(disk_images.digest(self.image), before)
                 self.assertEqual(os.listdir(self.pc), ["hdd.img"])
                 holder.send_signal(signal.SIGKILL)
                 holder.wait()
