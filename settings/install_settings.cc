@@ -14,38 +14,27 @@ std::string settings_file_path = settings_file_name;
 
 namespace {
 
-// How a field is kept in the settings file.
-enum class FieldKind {
-  text,       // a word
-  integer,    // an optionally signed decimal number
-  character,  // one character (a flag is its byte, 00h or 01h)
-};
-
-// One line of the settings file: where its field is and what it holds by default.
-struct SettingsField {
-  FieldKind kind;
-  char* text;       // FieldKind::text: the buffer
-  size_t capacity;  // its characters without the terminator
-  int16_t* number;  // FieldKind::integer
-  char* character;  // FieldKind::character
-  const char* default_text;
-  int16_t default_number;
-  char default_character;
-};
-
-constexpr int field_count = 17;
+constexpr int field_count = settings_field_count;
 
 SettingsField text_field(char* buffer, size_t size, const char* default_text) {
-  return SettingsField{FieldKind::text, buffer, size - 1, nullptr, nullptr, default_text, 0, 0};
+  return SettingsField{FieldKind::text, buffer,       size - 1, nullptr, nullptr,
+                       false,           default_text, 0,        0};
 }
 
 SettingsField integer_field(int16_t* number, int16_t default_number) {
-  return SettingsField{FieldKind::integer, nullptr, 0, number, nullptr, nullptr, default_number, 0};
+  return SettingsField{FieldKind::integer, nullptr, 0, number, nullptr, false, nullptr,
+                       default_number,     0};
 }
 
 SettingsField character_field(char* character, char default_character) {
-  return SettingsField{FieldKind::character, nullptr, 0, nullptr, character, nullptr, 0,
+  return SettingsField{FieldKind::character, nullptr, 0, nullptr, character, false, nullptr, 0,
                        default_character};
+}
+
+SettingsField flag_field(uint8_t* flag) {
+  SettingsField field = character_field(reinterpret_cast<char*>(flag), '\0');
+  field.flag = true;
+  return field;
 }
 
 // The seventeen lines of the file, in order.
@@ -66,8 +55,8 @@ void settings_fields(InstallSettings& s, SettingsField (&fields)[field_count]) {
       integer_field(&s.data_bits, 8),
       integer_field(&s.stop_bits, 1),
       character_field(&s.boot_drive, 'C'),
-      character_field(reinterpret_cast<char*>(&s.port_is_file), '\0'),
-      character_field(reinterpret_cast<char*>(&s.port_is_serial), '\0'),
+      flag_field(&s.port_is_file),
+      flag_field(&s.port_is_serial),
   };
   std::memcpy(fields, all, sizeof all);
 }
@@ -149,6 +138,26 @@ ReadOutcome read_field(const SettingsField& field, const std::string& text, size
 }
 
 }  // namespace
+
+SettingsField settings_field(InstallSettings& record, int index) {
+  SettingsField fields[field_count];
+  settings_fields(record, fields);
+  return fields[index];
+}
+
+std::string settings_field_text(const InstallSettings& record, int index) {
+  // The field is only read.
+  const SettingsField field = settings_field(const_cast<InstallSettings&>(record), index);
+  switch (field.kind) {
+    case FieldKind::text:
+      return field.text;
+    case FieldKind::integer:
+      return std::to_string(*field.number);
+    case FieldKind::character:
+      return field.flag ? std::to_string(*field.character) : std::string(1, *field.character);
+  }
+  return "";
+}
 
 void parse_settings(const std::string& contents) {
   parse_settings_into(contents, settings);

@@ -53,6 +53,36 @@ std::string boot_drive_file(const InstallSettings& install, const char* name);
 // device the catalogue does not hold.
 inline constexpr int16_t default_device_id = 105;
 
+// How a stored field is kept in the settings file.
+enum class FieldKind {
+  text,       // a word
+  integer,    // an optionally signed decimal number
+  character,  // one character (a flag is its byte, 00h or 01h)
+};
+
+// One line of the settings file: where its field is in a record, and what it holds by default.
+struct SettingsField {
+  FieldKind kind;
+  char* text;       // FieldKind::text: the buffer
+  size_t capacity;  // its characters without the terminator
+  int16_t* number;  // FieldKind::integer
+  char* character;  // FieldKind::character
+  bool flag;        // a character that is a flag, 00h or 01h
+  const char* default_text;
+  int16_t default_number;
+  char default_character;
+};
+
+// The number of stored fields: the lines of the settings file.
+inline constexpr int settings_field_count = 17;
+
+// The stored field `index` (0 to 16, its line of the settings file) of `record`.
+SettingsField settings_field(InstallSettings& record, int index);
+
+// The stored field `index` of `record` as text: a word, a number, a character, a flag as 0
+// or 1.
+std::string settings_field_text(const InstallSettings& record, int index);
+
 // Fills the settings from the settings file, or with the defaults when there is none, then
 // resolves the device. A field that cannot be parsed keeps the value it held; fields after
 // the end of a file cut short take their defaults; a word longer than its field is cut.

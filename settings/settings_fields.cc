@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos_paths.h"
 #include "platform/text_helpers.h"
 #include "settings/device_catalogue.h"
 
@@ -39,22 +40,6 @@ enum Field {
 
 // The longest path the screens take: what their 200-byte buffers hold.
 constexpr size_t path_capacity = 199;
-
-// Whether `byte` can stand in a name DOS can hold: printable ASCII, no blank, no separator
-// or wildcard.
-bool is_name_byte(unsigned char byte) {
-  if (byte <= 0x20 || byte >= 0x7F) return false;
-  return std::strchr("\"*+,/:;<=>?[\\]|", byte) == nullptr;
-}
-
-// Whether `name` is a name DOS could give a file or directory.
-bool is_dos_name(const std::string& name) {
-  if (name.empty() || name[0] == '.') return false;
-  for (const char c : name) {
-    if (!is_name_byte(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
 
 // Whether `path` (upper case) is a full directory path the drives can enter or make: a drive
 // letter, ":" and "\", then levels DOS can name. Empty levels are passed over and "." and
@@ -202,117 +187,47 @@ int16_t listed_number(const std::string& digits) {
   return static_cast<int16_t>(value);
 }
 
-// Stores `value` in `field` of `record` when the screens could have chosen it; the value
-// is taken in upper case. Only the field itself changes.
-bool store_value(int field, const std::string& given, InstallSettings& record) {
-  const std::string value = upper_case_ascii(given);
+// Whether `value` (upper case) is one the screens could store in `field`.
+bool choosable(int field, const std::string& value) {
   if (const std::vector<std::string>* words = word_choices(field)) {
     bool listed = false;
     for (const std::string& word : *words)
       listed = listed || word == value;
-    if (!listed) return false;
+    return listed;
   }
   switch (field) {
     case gss_dir:
-      if (!is_full_directory_path(value)) return false;
-      copy_text(record.gss_dir, sizeof record.gss_dir, value.c_str());
-      return true;
+      return is_full_directory_path(value);
     case device_id:
-      return parse_device_id(value, &record.device_id);
+      return true;  // checked against the catalogue as it is read
     case port_name:
-      if (!is_parallel_port(value) && !is_serial_port(value) && !is_output_file_path(value)) {
-        return false;
-      }
-      copy_text(record.port_name, sizeof record.port_name, value.c_str());
-      return true;
-    case orientation:
-      copy_text(record.orientation, sizeof record.orientation, value.c_str());
-      return true;
-    case paper_size:
-      copy_text(record.paper_size, sizeof record.paper_size, value.c_str());
-      return true;
-    case pen_count:
-      record.pen_count = listed_number(value);
-      return true;
-    case pens_text:
-      copy_text(record.pens_text, sizeof record.pens_text, value.c_str());
-      return true;
-    case form_feed:
-      copy_text(record.form_feed, sizeof record.form_feed, value.c_str());
-      return true;
-    case xon_xoff:
-      copy_text(record.xon_xoff, sizeof record.xon_xoff, value.c_str());
-      return true;
-    case parity_name:
-      copy_text(record.parity_name, sizeof record.parity_name, value.c_str());
-      return true;
-    case baud_rate:
-      record.baud_rate = listed_number(value);
-      return true;
-    case parity_letter:
-      record.parity_letter = value[0];
-      return true;
-    case data_bits:
-      record.data_bits = listed_number(value);
-      return true;
-    case stop_bits:
-      record.stop_bits = listed_number(value);
-      return true;
+      return is_parallel_port(value) || is_serial_port(value) || is_output_file_path(value);
     case boot_drive:
-      if (value.size() != 1 || value[0] < 'A' || value[0] > 'Z') return false;
-      record.boot_drive = value[0];
-      return true;
-    case port_is_file:
-      record.port_is_file = static_cast<uint8_t>(value[0] - '0');
-      return true;
-    case port_is_serial:
-      record.port_is_serial = static_cast<uint8_t>(value[0] - '0');
-      return true;
+      return value.size() == 1 && value[0] >= 'A' && value[0] <= 'Z';
     default:
       return false;
   }
 }
 
-// The text of `field` as the settings file holds it; a flag is given as its number.
-std::string stored_text(int field, const InstallSettings& record) {
-  switch (field) {
-    case gss_dir:
-      return record.gss_dir;
-    case device_id:
-      return std::to_string(record.device_id);
-    case port_name:
-      return record.port_name;
-    case orientation:
-      return record.orientation;
-    case paper_size:
-      return record.paper_size;
-    case pen_count:
-      return std::to_string(record.pen_count);
-    case pens_text:
-      return record.pens_text;
-    case form_feed:
-      return record.form_feed;
-    case xon_xoff:
-      return record.xon_xoff;
-    case parity_name:
-      return record.parity_name;
-    case baud_rate:
-      return std::to_string(record.baud_rate);
-    case parity_letter:
-      return std::string(1, record.parity_letter);
-    case data_bits:
-      return std::to_string(record.data_bits);
-    case stop_bits:
-      return std::to_string(record.stop_bits);
-    case boot_drive:
-      return std::string(1, record.boot_drive);
-    case port_is_file:
-      return std::to_string(record.port_is_file);
-    case port_is_serial:
-      return std::to_string(record.port_is_serial);
-    default:
-      return "";
+// Stores `value` in `field` of `record` when the screens could have chosen it; the value
+// is taken in upper case. Only the field itself changes.
+bool store_value(int field, const std::string& given, InstallSettings& record) {
+  const std::string value = upper_case_ascii(given);
+  if (!choosable(field, value)) return false;
+  if (field == device_id) return parse_device_id(value, &record.device_id);
+  const SettingsField place = settings_field(record, field);
+  switch (place.kind) {
+    case FieldKind::text:
+      copy_text(place.text, place.capacity + 1, value.c_str());
+      return true;
+    case FieldKind::integer:
+      *place.number = listed_number(value);
+      return true;
+    case FieldKind::character:
+      *place.character = place.flag ? static_cast<char>(value[0] - '0') : value[0];
+      return true;
   }
+  return false;
 }
 
 // `text` quoted for a message, bytes outside printable ASCII shown by their hex value.
@@ -407,7 +322,7 @@ bool apply_settings_assignments(const std::vector<std::string>& assignments,
   }
   auto disagree = [&](int field, const std::string& partner) {
     *error = "--set " + origins[field] + ": " + stored_field_names[field] + " must be " +
-             stored_text(field, next) + " with " + partner;
+             settings_field_text(next, field) + " with " + partner;
     return false;
   };
 
@@ -489,11 +404,11 @@ bool apply_settings_assignments(const std::vector<std::string>& assignments,
 
 bool check_chosen_settings(const InstallSettings& record, std::string* error) {
   for (int field = 0; field < stored_field_count; ++field) {
-    const std::string held = stored_text(field, record);
+    const std::string held = settings_field_text(record, field);
     InstallSettings scratch = record;
     // What the screens store is already in upper case: a value the check would change is one
     // they could not have stored.
-    if (!store_value(field, held, scratch) || stored_text(field, scratch) != held) {
+    if (!store_value(field, held, scratch) || settings_field_text(scratch, field) != held) {
       *error = std::string(stored_field_names[field]) + " holds " + quoted(held) +
                ", which the screens cannot choose: it must be " + allowed_values(field) +
                (field == gss_dir || field == port_name ? ", in upper case" : "");

@@ -25,8 +25,8 @@ InstallSettings defaults() {
 std::string record_text(const InstallSettings& record) {
   const InstallSettings saved = settings;
   settings = record;
-  std::string text = settings_file_contents() + record.device_name + "|" +
-                           record.driver_name + "|" + record.base_driver_file;
+  std::string text = settings_file_contents() + record.device_name + "|" + record.driver_name +
+                     "|" + record.base_driver_file;
   settings = saved;
   return text;
 }
