@@ -75,11 +75,15 @@ DriverCheck check_driver(const std::string& dos_path) {
   return device_header || exe_form ? DriverCheck::device_driver : DriverCheck::not_a_driver;
 }
 
-std::string with_host_path(const std::string& dos_path) {
+}  // namespace
+
+std::string dos_path_with_host_path(const std::string& dos_path) {
   FileChange place{ChangeKind::unchanged, "", dos_path, "", ""};
   if (!host_path_of(dos_path.c_str(), &place.host_path)) return dos_path;
   return describe(place);
 }
+
+namespace {
 
 // Warnings about the two drivers CONFIG.SYS now loads.
 void add_driver_warnings(std::string* report) {
@@ -93,11 +97,12 @@ void add_driver_warnings(std::string* report) {
         break;
       case DriverCheck::missing:
         *report += "Warning: " + config_sys + " loads " + driver +
-                   ", which is not in the GSS files directory " + with_host_path(settings.gss_dir) +
+                   ", which is not in the GSS files directory " +
+                   dos_path_with_host_path(settings.gss_dir) +
                    "; copy it there with Copy GSS Files To Directory.\n";
         break;
       case DriverCheck::not_a_driver:
-        *report += "Warning: " + with_host_path(driver) + ", which " + config_sys +
+        *report += "Warning: " + dos_path_with_host_path(driver) + ", which " + config_sys +
                    " loads, is neither a DOS device driver nor an "
                    "EXE-form driver; was the wrong file copied?\n";
         break;

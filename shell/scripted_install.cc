@@ -105,10 +105,9 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
       const std::string source =
           boot_file((std::string(name) + (name[0] == 'A' ? ".BAT" : ".SYS")).c_str());
       const std::string backup = boot_file((std::string(name) + ".SAV").c_str());
-      *output +=
-          dos_file_exists(source.c_str())
-              ? "Would copy " + source + " to " + backup + " (" + host_path_or_none(backup) + ").\n"
-              : source + " does not exist: it would not be backed up.\n";
+      *output += dos_file_exists(source.c_str())
+                     ? "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n"
+                     : source + " does not exist: it would not be backed up.\n";
     }
   }
   if (!command_line.copy_from.empty()) {
@@ -116,8 +115,8 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
     for (const std::string& file :
          {std::string(settings.base_driver_file), std::string(settings.driver_name) + ".SYS"}) {
       const std::string destination = join_dos_path(settings.gss_dir, file);
-      *output += "Would copy " + join_dos_path(source_dir, file) + " to " + destination + " (" +
-                 host_path_or_none(destination) + ").\n";
+      *output += "Would copy " + join_dos_path(source_dir, file) + " to " +
+                 dos_path_with_host_path(destination) + ".\n";
     }
   }
 }
@@ -125,8 +124,7 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
 std::string dry_run(const CommandLine& command_line) {
   std::string output;
   if (output_file_wanted && !dos_file_exists(settings.port_name)) {
-    output += "Would create the output file " + std::string(settings.port_name) + " (" +
-              host_path_or_none(settings.port_name) + ").\n";
+    output += "Would create the output file " + dos_path_with_host_path(settings.port_name) + ".\n";
   }
   dry_startup_file("CONFIG.SYS", true, &output);
   dry_startup_file("AUTOEXEC.BAT", false, &output);
