@@ -12,7 +12,6 @@ namespace razadaruz {
 namespace {
 
 constexpr const char drive_option[] = "--drive";
-constexpr const char dosbox_conf_option[] = "--dosbox-conf";
 
 std::string expand_home(std::string path, const char* home) {
   if (home != nullptr && *home != '\0' && (path == "~" || path.rfind("~/", 0) == 0)) {
@@ -111,15 +110,11 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       if (!apply_drive(command_line, value, home)) {
         return usage_error("bad drive '" + value + "': expected LETTER=DIR with a letter A to Z");
       }
-    } else if (argument == dosbox_conf_option || argument.rfind("--dosbox-conf=", 0) == 0) {
+    } else if (is_option(argument, "--dosbox-conf")) {
       std::string value;
-      if (argument == dosbox_conf_option) {
-        if (i + 1 >= argc) return usage_error("--dosbox-conf needs a FILE");
-        value = argv[++i];
-      } else {
-        value = argument.substr(std::strlen("--dosbox-conf="));
+      if (!option_value("--dosbox-conf", argc, argv, &i, &value)) {
+        return usage_error("--dosbox-conf needs a FILE");
       }
-      if (value.empty()) return usage_error("--dosbox-conf needs a FILE");
       if (!command_line.dosbox_conf.empty()) return usage_error("--dosbox-conf given twice");
       command_line.dosbox_conf = expand_home(value, home);
     } else if (is_option(argument, "--partition")) {
