@@ -139,9 +139,15 @@ bool ensure_directory(const char* path, FileChange* outcome) {
       } else {
         int made = 0;
         const size_t recorded = recorded_file_changes().size();
-        if (make_levels(path, &made) && made > 0) {
+        const bool walked = make_levels(path, &made);
+        if (walked && made > 0) {
           result = true;
           ending.kind = ChangeKind::written;
+        } else if (walked && change_directory(path)) {
+          // Another run made the whole directory between the look and the walk: it is there,
+          // and this run changed nothing.
+          result = true;
+          ending.kind = ChangeKind::unchanged;
         } else {
           // The reason is the host's for the level it refused, when it refused one.
           const auto& changes = recorded_file_changes();

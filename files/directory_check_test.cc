@@ -148,6 +148,17 @@ TEST_F(DirectoryCheckTest, OnlyTheMissingLevelIsMade) {
   EXPECT_FALSE(fs::exists(host('C', "LQ50")));
 }
 
+TEST_F(DirectoryCheckTest, ADirectoryAnotherRunMadeWhileTheQuestionWaitedIsTaken) {
+  at_next_key([this] { fs::create_directories(host('C', "LQ50/GSS")); });
+  script_keys("Y");
+  FileChange outcome;
+  EXPECT_TRUE(ensure_directory("C:\\LQ50\\GSS", &outcome));
+  EXPECT_EQ(outcome.kind, ChangeKind::unchanged);
+  EXPECT_EQ(screen_row_trimmed(25), "");
+  EXPECT_TRUE(scripted_waits().empty());
+  expect_place_kept();
+}
+
 TEST_F(DirectoryCheckTest, ALevelThatCannotBeMadeStopsTheWalk) {
   script_keys("Y");
   EXPECT_FALSE(ensure_directory("C:\\NEW\\BAD*NAME\\AFTER"));
