@@ -188,10 +188,10 @@ TEST_F(DirectoryCheckTest, AColonStandsOnlyAsTheSecondCharacterOfAPath) {
   } cases[] = {
       {"C:\\GOOD\\A:X\\AFTER", {"GOOD"}},  // inside a level: another drive's name
       {"C:\\A:B", {}},
-      {"C:\\C:FOO", {}},                // the path's own drive
-      {"C:\\GOOD\\:X", {"GOOD"}},        // at a level's start
+      {"C:\\C:FOO", {}},                  // the path's own drive
+      {"C:\\GOOD\\:X", {"GOOD"}},         // at a level's start
       {"C:\\GOOD\\X:\\AFTER", {"GOOD"}},  // at a level's end
-      {"C:\\GOOD:", {}},                // at the end of the path
+      {"C:\\GOOD:", {}},                  // at the end of the path
   };
   for (const auto& c : cases) {
     reset_scripted_machine();
