@@ -83,7 +83,11 @@ bool begin_image_file_replacement(const ResolvedPath& target, const char* tempor
 bool open_dos_file(const char* path, DosFileReader* reader) {
   reader->fd = -1;
   ResolvedPath resolved;
-  if (!resolve_dos_path(path, &resolved) || !resolved.exists()) return false;
+  if (!resolve_dos_path(path, &resolved)) return false;
+  if (!resolved.exists()) {
+    errno = ENOENT;
+    return false;
+  }
   if (resolved.on_image) {
     if (resolved.image_directory) {
       errno = EISDIR;

@@ -351,7 +351,12 @@ FileChange update_startup_file(const InstallSettings& install, const char* name,
   FileChange failure{ChangeKind::failed, step, upper_case_ascii(path), "", ""};
   DosFileReader reader{-1};
   errno = 0;
-  const bool opened = open_dos_file(path.c_str(), &reader);
+  bool opened = open_dos_file(path.c_str(), &reader);
+  // Another run may have made the file since it was looked for: it is then read as it is now.
+  if (!opened && dos_entry_exists(path.c_str())) {
+    errno = 0;
+    opened = open_dos_file(path.c_str(), &reader);
+  }
   StartupSource source;
   struct stat status;
   if (opened && ::fstat(reader.fd, &status) != 0) {
