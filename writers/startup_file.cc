@@ -352,21 +352,24 @@ FileChange update_startup_file(const InstallSettings& install, const char* name,
   DosFileReader reader{-1};
   errno = 0;
   bool opened = open_dos_file(path.c_str(), &reader);
-  // Another run may have made the file since it was looked for: it is then read as it is now.
-  if (!opened && dos_entry_exists(path.c_str())) {
+  int open_error = 0;
+  bool unreadable = !opened && dos_entry_exists(path.c_str());
+  if (unreadable) {
+    // Another run may have made the file since it was looked for: it is then read as it is now.
     errno = 0;
     opened = open_dos_file(path.c_str(), &reader);
+    open_error = errno;
+    unreadable = !opened;
   }
   StartupSource source;
   struct stat status;
   if (opened && ::fstat(reader.fd, &status) != 0) {
+    open_error = errno;
     close_dos_file(&reader);
-    failure.reason = "it cannot be read: " + unreadable_reason(path.c_str(), errno);
-    host_path_of(path.c_str(), &failure.host_path);
-    return failure;
+    unreadable = true;
   }
-  if (!opened && dos_entry_exists(path.c_str())) {
-    failure.reason = "it cannot be read: " + unreadable_reason(path.c_str(), errno);
+  if (unreadable) {
+    failure.reason = "it cannot be read: " + unreadable_reason(path.c_str(), open_error);
     host_path_of(path.c_str(), &failure.host_path);
     return failure;
   }
