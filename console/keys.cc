@@ -63,6 +63,13 @@ uint8_t read_choice(const char* default_text, const char* accepted) {
   }
 }
 
+void wait_for_key() {
+  if (unattended()) return;
+  const KeyHint hint("Any key: continue");
+  while (read_key() == 0) {
+  }
+}
+
 bool ask_yes_no() {
   const uint8_t key = read_choice("Yes", "YN\r 0");
   return key == 'Y' || key == key_enter || key == ' ';

@@ -42,6 +42,10 @@ uint8_t read_key();
 // until one of `accepted` comes; gives that key. Refused keys change nothing on the screen.
 uint8_t read_choice(const char* default_text, const char* accepted);
 
+// Waits for any key whose value is not 0 (a letter, a digit, Enter, F1, F7, ...), naming it on
+// the hint line; an unattended run does not wait.
+void wait_for_key();
+
 // The yes/no answer to the question on the status line: Y, Enter and Space are yes; N and 0
 // (so F1 and F7 too) are no. The default "Yes" shows under the cursor.
 bool ask_yes_no();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
+#include "platform/video.h"
 #include "tests/scripted_machine.h"
 
 namespace razadaruz {
@@ -79,6 +80,23 @@ TEST_F(KeysTest, ShowStatusClearsTheRowAndHighlights) {
   show_status("%s does not exist.  Create? (Y/N) ", long_path.c_str());
   EXPECT_EQ(screen_row(25), std::string(80, 'D'));
   EXPECT_EQ(screen_row_trimmed(24), "");  // the status line never scrolls the screen
+}
+
+TEST_F(KeysTest, WaitForKeyTakesTheFirstKeyThatIsNotZeroAndNamesItOnTheHintLine) {
+  set_key_hint("outer");
+  std::string hint_while_waiting;
+  at_next_key([&] { hint_while_waiting = key_hint(); });
+  script_keys(keys::home + keys::f2 + "q" + "z");
+  wait_for_key();
+  EXPECT_EQ(hint_while_waiting, "Any key: continue");
+  EXPECT_STREQ(key_hint(), "outer");
+  EXPECT_EQ(scripted_keys_left(), 1u);  // Home and F2 passed over, q taken, z left
+
+  set_unattended(true);
+  wait_for_key();  // reads nothing
+  set_unattended(false);
+  EXPECT_EQ(scripted_keys_left(), 1u);
+  set_key_hint("");
 }
 
 TEST_F(KeysTest, BeepAndPauseAreWaits) {

@@ -78,8 +78,7 @@ bool check_drive(const char* path) {
     if (critical_error_code != critical_error_drive_not_ready) {
       show_status("Could not read %s.  Press a key to continue.", path);
       beep();
-      while (!unattended() && read_key() == 0) {
-      }
+      wait_for_key();
       set_attribute(normal_attribute);
       break;
     }

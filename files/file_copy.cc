@@ -181,8 +181,7 @@ bool copy_file(const char* destination, const char* source, FileChange* result) 
   set_attribute(normal_attribute);
   show_status("Press a key to continue.");
   set_attribute(normal_attribute);
-  while (!unattended() && read_key() == 0) {
-  }
+  wait_for_key();
   restore_current_place(place);
   return copied;
 }
