@@ -1,11 +1,9 @@
 #include "platform/command_line.h"
 
-#include "platform/disk_image_probe.h"
-#include "platform/text_helpers.h"
-
 #include <sys/stat.h>
 
-#include <cstring>
+#include "platform/disk_image_probe.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -99,13 +97,10 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       command_line.action = CommandAction::version;
     } else if (argument == "--monochrome") {
       command_line.monochrome = true;
-    } else if (argument == drive_option || argument.rfind("--drive=", 0) == 0) {
+    } else if (is_option(argument, drive_option)) {
       std::string value;
-      if (argument == drive_option) {
-        if (i + 1 >= argc) return usage_error("--drive needs LETTER=DIR");
-        value = argv[++i];
-      } else {
-        value = argument.substr(std::strlen("--drive="));
+      if (!option_value(drive_option, argc, argv, &i, &value)) {
+        return usage_error("--drive needs LETTER=DIR");
       }
       if (!apply_drive(command_line, value, home)) {
         return usage_error("bad drive '" + value + "': expected LETTER=DIR with a letter A to Z");

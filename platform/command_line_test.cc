@@ -34,6 +34,7 @@ TEST(CommandLine, ActionsAndErrors) {
       {{"--drive", "1=/tmp"}, CommandAction::usage_error},
       {{"--drive", "CD=/tmp"}, CommandAction::usage_error},
       {{"--drive", "C;=/tmp"}, CommandAction::usage_error},
+      {{"--drive="}, CommandAction::usage_error},
       {{"--help", "--version"}, CommandAction::usage_error},
       {{"--dosbox-conf"}, CommandAction::usage_error},
       {{"--dosbox-conf="}, CommandAction::usage_error},
@@ -120,13 +121,16 @@ TEST(CommandLine, DosboxConfAndQuiet) {
   EXPECT_FALSE(command_line.quiet);
 }
 
-TEST(CommandLine, PartitionsAreKeptByLetterAndTheLastOneWins) {
+TEST(CommandLine, PartitionsAreKeptByLetterAndTheLastOneWinsAndBadValuesAreNamed) {
   const CommandLine command_line =
       parse({"--partition", "c=2", "--partition=C:=3", "--partition", "a=1"});
   ASSERT_EQ(command_line.action, CommandAction::run);
   EXPECT_EQ(command_line.drive_partitions['C' - 'A'], 3);
   EXPECT_EQ(command_line.drive_partitions[0], 1);
   EXPECT_EQ(command_line.drive_partitions['D' - 'A'], 0);
+  EXPECT_EQ(parse({"--drive="}).error, "--drive needs LETTER=DIR");
+  EXPECT_EQ(parse({"--drive", "C"}).error,
+            "bad drive 'C': expected LETTER=DIR with a letter A to Z");
   EXPECT_EQ(parse({"--partition", "C=5"}).error,
             "bad partition 'C=5': expected LETTER=N with a letter A to Z and N from 1 to 4");
 }
