@@ -320,6 +320,9 @@ bool begin_change(int drive) {
     unlock_folder(&state.lock);
     return refuse(error_number, std::strerror(error_number));
   }
+  // Another run may have replaced the image since it was last listed, while this one waited
+  // for the lock: the copy is of the image as it is now.
+  check_listings(drive, image_fd);
   const size_t slash = state.path.find_last_of('/');
   state.work_path = folder_of(state.path) + "/." + state.path.substr(slash + 1) + ".razadaruz.tmp";
   const int work_fd = create_new_host_file(state.work_path, 0600);

@@ -1,7 +1,9 @@
 #include "platform/disk_image_drive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,6 +299,50 @@ TEST_F(DiskImageDriveTest, AnImageAnotherProcessWritesIsNotChanged) {
   EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=20\r\n");
   // Once it has let go, the image can be written.
   EXPECT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "NEW\r\n", nullptr));
+}
+
+TEST_F(DiskImageDriveTest, WhatAnotherRunPutInTheImageWhileThisOneWaitedIsSeen) {
+  ASSERT_TRUE(make_directory("C:\\LQ50"));
+  ASSERT_FALSE(dos_entry_exists("C:\\LQ50\\GSS"));  // C:\LQ50 is listed
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    // Another run: it holds the lock of the image's folder, and while this run waits for it,
+    // makes C:\LQ50\GSS in a copy of the image and renames the copy over the image.
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || ::flock(folder, LOCK_EX) != 0 || ::write(ready[1], "y", 1) != 1) ::_exit(1);
+    ::usleep(500 * 1000);
+    const std::string copy = root + "/other.tmp";
+    std::string output;
+    std::string error;
+    const bool made =
+        run_host_tool({"cp", hdd, copy}, &output, &error) &&
+        run_host_tool({"mmd", "-i", copy + "@@" + std::to_string(offset()), "::/LQ50/GSS"}, &output,
+                      &error) &&
+        ::rename(copy.c_str(), hdd.c_str()) == 0;
+    ::_exit(made ? 0 : 1);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  bool there = false;
+  bool written = false;
+  {
+    DriveCommand command;
+    EXPECT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "MINE\r\n", nullptr));  // waits for the lock
+    there = dos_entry_exists("C:\\LQ50\\GSS");
+    written = replace_dos_file("C:\\LQ50\\GSS\\CGI.CFG", "MINE\r\n", nullptr);
+    EXPECT_TRUE(command.end().empty());
+  }
+  int status = 0;
+  ::waitpid(other, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(there);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(tree(), "::/CONFIG.SYS\n::/LQ50/\n::/LQ50/GSS/\n::/LQ50/GSS/CGI.CFG\n");
+  EXPECT_EQ(fsck(), "");
 }
 
 TEST_F(DiskImageDriveTest, AnImageThatIsGoneIsADriveWithoutADisk) {
