@@ -310,6 +310,14 @@ bool begin_change(int drive) {
     return refuse(EBUSY, "the disk image is held open for writing by process " +
                              std::to_string(holder.pid) + " (" + holder.command + ")");
   }
+  // An image its user may not write is a write-protected disk, though its folder would take
+  // the copy that replaces it.
+  if (::faccessat(AT_FDCWD, state.path.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const int error_number = errno;
+    return refuse(error_number,
+                  "the disk image cannot be written: " + std::string(std::strerror(error_number)));
+  }
   std::string error;
   if (!lock_folder(folder_of(state.path), &state.lock, &error)) return refuse(EBUSY, error);
   const int image_fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
