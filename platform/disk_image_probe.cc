@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/mtools.h"
+
 namespace razadaruz {
 
 namespace {
@@ -223,6 +225,17 @@ bool refuse(std::string* error, std::string reason) {
   return false;
 }
 
+// Whether mtools, the one way to the image's files, can read the FAT file system at `offset`
+// of `fd`: a boot sector can look sane over a FAT that mtools will not take. Where mtools is
+// missing the drive map says so in its own words.
+bool mtools_reads(int fd, uint64_t offset, const std::string& what, std::string* error) {
+  if (!mtools_installed()) return true;
+  const MtoolsRun run = run_mtools("mdir", fd, offset, {"-a", "-f", "::/"});
+  if (run.status == 0) return true;
+  return refuse(error, "mtools cannot read " + what + ": " +
+                           mtools_complaint(run, "it found no directory to list"));
+}
+
 }  // namespace
 
 bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* layout,
@@ -268,6 +281,7 @@ bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* l
                                bytes_text(file_bytes) + ", " +
                                bytes_text(boot.bytes() - file_bytes) + " too few");
     }
+    if (!mtools_reads(fd, 0, "its FAT file system", error)) return false;
     layout->offset = 0;
     layout->length = boot.bytes();
     layout->partition = 0;
@@ -332,6 +346,7 @@ bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* l
                              bytes_text(boot.bytes() - bytes) + " more than the partition's " +
                              bytes_text(bytes));
   }
+  if (!mtools_reads(fd, offset, "the FAT file system of " + name, error)) return false;
   layout->offset = offset;
   layout->length = boot.bytes();
   layout->partition = number;

@@ -216,5 +216,19 @@ TEST_F(DiskImageProbe, ABootSectorWithAnInsaneFieldIsNotFat) {
   EXPECT_EQ(probed(path), accepted(0, 1474560, 0));
 }
 
+// A boot sector that looks sane over a file system mtools will not read is refused with what
+// mtools says, on a floppy and in a partition.
+TEST_F(DiskImageProbe, AFileSystemMtoolsCannotReadIsRefusedWithItsComplaint) {
+  std::string path = floppy();
+  patch(path, 22, std::string("\x01\x00", 2));  // one sector for each FAT of 2880 sectors
+  EXPECT_EQ(probed(path),
+            "refused: mtools cannot read its FAT file system: Too few sectors in FAT");
+  path = hard_disk({TestPartition{0x06, 8192, true}});
+  patch(path, offsets[0] + 22, std::string("\x01\x00", 2));
+  EXPECT_EQ(probed(path),
+            "refused: mtools cannot read the FAT file system of partition 1: Too "
+            "few sectors in FAT");
+}
+
 }  // namespace
 }  // namespace razadaruz
