@@ -39,10 +39,11 @@ struct Listing {
 struct ImageDrive {
   std::string path;  // empty when the drive is no image
   DiskImageLayout layout;
-  int work_fd = -1;  // the copy the command under way changes; -1 when none is under way
-  std::string work_path;
-  bool changed = false;  // whether the command has changed the copy
-  bool broken = false;   // whether a change left the copy in a state that must not be used
+  int work_fd = -1;         // the copy the command under way changes; -1 when none is under way
+  std::string work_path;    // the name beside the image the copy takes to be renamed over it
+  bool work_named = false;  // whether the copy has that name yet; it is unnamed where it can be
+  bool changed = false;     // whether the command has changed the copy
+  bool broken = false;      // whether a change left the copy in a state that must not be used
   FolderLock lock;
   // The listings read since the image last changed. The copy of a command changes only by
   // this program's hand, which forgets the listing of each directory it changes.
@@ -292,8 +293,9 @@ bool copy_whole_file(int from, int to, off_t size) {
 void drop_work_copy(ImageDrive& state) {
   if (state.work_fd >= 0) ::close(state.work_fd);
   state.work_fd = -1;
-  if (!state.work_path.empty()) ::unlink(state.work_path.c_str());
+  if (state.work_named) ::unlink(state.work_path.c_str());
   state.work_path.clear();
+  state.work_named = false;
   state.changed = false;
   state.broken = false;
   state.listings.clear();
@@ -333,7 +335,23 @@ bool begin_change(int drive) {
   check_listings(drive, image_fd);
   const size_t slash = state.path.find_last_of('/');
   state.work_path = folder_of(state.path) + "/." + state.path.substr(slash + 1) + ".razadaruz.tmp";
-  const int work_fd = create_new_host_file(state.work_path, 0600);
+  // The copy has no name until it is put in place, so that a run killed meanwhile leaves
+  // nothing beside the image; where the folder's file system has no unnamed files, it is named
+  // at once. What a killed run left at the name goes in either case.
+  int work_fd = ::open(folder_of(state.path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  struct stat left {};
+  if (work_fd >= 0 && ::lstat(state.work_path.c_str(), &left) == 0) {
+    if (S_ISDIR(left.st_mode)) {
+      ::close(work_fd);  // the name could not be taken at the end: this fails now, as below
+      work_fd = -1;
+    } else {
+      ::unlink(state.work_path.c_str());
+    }
+  }
+  if (work_fd < 0) {
+    work_fd = create_new_host_file(state.work_path, 0600);
+    state.work_named = work_fd >= 0;
+  }
   if (work_fd >= 0) {
     // The image keeps its owner where this run may give it, and its access in any case.
     [[maybe_unused]] const int owner_kept = ::fchown(work_fd, status.st_uid, status.st_gid);
@@ -361,9 +379,22 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
     drop_work_copy(state);
     return false;
   }
-  const bool flushed = ::fsync(state.work_fd) == 0;
+  bool flushed = ::fsync(state.work_fd) == 0;
+  if (flushed && !state.work_named) {
+    // Named only now, for the rename; whatever stands at the name is unlinked as a name.
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(state.work_fd);
+    struct stat left {};
+    if (::lstat(state.work_path.c_str(), &left) == 0 && !S_ISDIR(left.st_mode)) {
+      ::unlink(state.work_path.c_str());
+    }
+    flushed = ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, state.work_path.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0;
+    state.work_named = flushed;
+  }
+  const int failure = errno;
   const bool closed = ::close(state.work_fd) == 0;
   state.work_fd = -1;
+  if (!flushed) errno = failure;
   if (!flushed || !closed || ::rename(state.work_path.c_str(), state.path.c_str()) != 0) {
     *reason = std::strerror(errno);
     drop_work_copy(state);
@@ -371,6 +402,7 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
   }
   // Renamed: there is no copy left to remove, and the listings hold for the new image.
   state.work_path.clear();
+  state.work_named = false;
   sync_host_folder(folder_of(state.path));
   std::vector<Listing> listings = std::move(state.listings);
   drop_work_copy(state);

@@ -268,6 +268,28 @@ TEST_F(DiskImageDriveTest, WhatAKilledRunLeftBesideTheImageIsTakenUp) {
   EXPECT_EQ(entries_of(root), (std::vector<std::string>{"c", "floppy.img", "hdd.img", "scratch"}));
 }
 
+TEST_F(DiskImageDriveTest, ARunKilledWithinACommandLeavesNoCopyBesideTheImage) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t run = ::fork();
+  if (run == 0) {
+    DriveCommand command;
+    const bool changed = replace_dos_file("C:\\CONFIG.SYS", "NEW\r\n", nullptr);
+    if (::write(ready[1], changed ? "y" : "n", 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  ::kill(run, SIGKILL);
+  ::waitpid(run, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(answer, 'y');
+  EXPECT_EQ(entries_of(root), (std::vector<std::string>{"c", "floppy.img", "hdd.img", "scratch"}));
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=20\r\n");
+}
+
 TEST_F(DiskImageDriveTest, AnImageAnotherProcessWritesIsNotChanged) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
