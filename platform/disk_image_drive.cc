@@ -536,6 +536,24 @@ bool begin_image_replacement(int drive, const std::vector<std::string>& levels,
 
 namespace {
 
+// The read-only, hidden and system attributes of the entry `path` ("::/CONFIG.SYS") as mattrib
+// sets them ("+r", "+h", "+s"); false when they cannot be read.
+bool attributes_of(int fd, uint64_t offset, const std::string& path,
+                   std::vector<std::string>* attributes) {
+  attributes->clear();
+  const MtoolsRun run = run_mtools("mattrib", fd, offset, {path});
+  // "  A  SHR     ::/CONFIG.SYS": the letters that are set, then the path.
+  const size_t at = run.output.find("::/");
+  if (run.status != 0 || at == std::string::npos) return false;
+  const std::string letters = run.output.substr(0, at);
+  for (const char* attribute : {"r", "h", "s"}) {
+    if (letters.find(static_cast<char>(attribute[0] - 'a' + 'A')) != std::string::npos) {
+      attributes->push_back(std::string("+") + attribute);
+    }
+  }
+  return true;
+}
+
 // Whether the file `levels` of the image exists and holds the bytes of the host file `fd`.
 bool holds_bytes_of(int drive, const std::vector<std::string>& levels, int fd) {
   struct stat status;
@@ -610,8 +628,18 @@ bool finish_image_replacement(HostReplacement* replacement) {
     run_mtools("mdel", state.work_fd, offset, {temporary});
   } else {
     ImageLookupResult found;
+    std::vector<std::string> attributes;
     forget_listing(drive, levels);
     if (look_up(drive, state.work_fd, levels, &found) && found.existing == levels.size()) {
+      // The new file keeps what DOS's attributes say of the old one.
+      if (!attributes_of(state.work_fd, offset, target, &attributes)) {
+        refuse(EIO, "the attributes of the old file cannot be read");
+        failure = errno;
+        run_mtools("mdel", state.work_fd, offset, {temporary});
+        succeeded = false;
+      }
+    }
+    if (succeeded && found.existing == levels.size()) {
       run = run_mtools("mdel", state.work_fd, offset, {target});
       if (run.status != 0) {
         refuse_after(run, "the old file cannot be removed");
@@ -626,6 +654,18 @@ bool finish_image_replacement(HostReplacement* replacement) {
         // The old file is gone and the new one is not in its place: this copy must not become
         // the image.
         refuse_after(run, "the file cannot be put in place");
+        failure = errno;
+        state.broken = true;
+        succeeded = false;
+      }
+    }
+    if (succeeded && !attributes.empty()) {
+      std::vector<std::string> arguments = attributes;
+      arguments.push_back(target);
+      run = run_mtools("mattrib", state.work_fd, offset, arguments);
+      if (run.status != 0) {
+        // The new file stands without the old one's attributes: not what this step makes.
+        refuse_after(run, "the attributes of the old file cannot be kept");
         failure = errno;
         state.broken = true;
         succeeded = false;

@@ -185,6 +185,23 @@ TEST_F(DiskImageDriveTest, AFileTooLargeForTheImageLeavesTheOldOneWhole) {
   EXPECT_EQ(fsck_complaints(floppy, 0, 1474560, root + "/partition"), "");
 }
 
+TEST_F(DiskImageDriveTest, AReplacedFileKeepsItsReadOnlyHiddenAndSystemAttributes) {
+  std::string output;
+  std::string error;
+  const std::string image = hdd + "@@" + std::to_string(offset());
+  ASSERT_TRUE(
+      run_host_tool({"mattrib", "-i", image, "+r", "+h", "+s", "::/CONFIG.SYS"}, &output, &error))
+      << error;
+  ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
+  ASSERT_TRUE(replace_dos_file("C:\\NEW.SYS", "new\r\n", nullptr));
+  ASSERT_TRUE(
+      run_host_tool({"mattrib", "-i", image, "::/CONFIG.SYS", "::/NEW.SYS"}, &output, &error))
+      << error;
+  EXPECT_EQ(output, "  A  SHR     ::/CONFIG.SYS\n  A          ::/NEW.SYS\n");
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
+  EXPECT_EQ(fsck(), "");
+}
+
 TEST_F(DiskImageDriveTest, ACommandReplacesTheImageOnceAtItsEnd) {
   const ino_t before = inode_of(hdd);
   {
