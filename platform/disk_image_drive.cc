@@ -446,8 +446,14 @@ bool change_by(int drive, const std::vector<std::string>& levels, const char* pr
 
 // Whether the last of `levels` is a name an image can hold; refuses it otherwise.
 bool fits_as_last_level(const std::vector<std::string>& levels) {
-  if (!levels.empty() && fits_eight_three(levels.back())) return true;
-  return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
+  if (levels.empty() || !fits_eight_three(levels.back())) {
+    return refuse(EINVAL, "the name does not fit DOS's 8.3 form");
+  }
+  // mtools would keep the name in a long name only, beside a short one of its own making.
+  if (levels.back().find('\'') != std::string::npos) {
+    return refuse(EINVAL, "mtools cannot put an apostrophe in a short name");
+  }
+  return true;
 }
 
 }  // namespace

@@ -174,6 +174,20 @@ TEST_F(DiskImageDriveTest, NamesThatDoNotFitEightThreeCannotBeMade) {
   EXPECT_TRUE(fits_eight_three("GSS"));
 }
 
+// mtools keeps an apostrophe only in a long name, with a mangled short one ("A_B~1") beside
+// it: such a name cannot be made on an image. DOS's other marks go into short names as they are.
+TEST_F(DiskImageDriveTest, ANameMtoolsWouldKeepOnlyInALongNameCannotBeMade) {
+  const std::string before = tree();
+  EXPECT_FALSE(make_directory("C:\\A'B"));
+  EXPECT_FALSE(replace_dos_file("C:\\IT'S.SYS", "x", nullptr));
+  EXPECT_FALSE(create_empty_dos_file("C:\\IT'S.PRN"));
+  EXPECT_EQ(tree(), before);
+  ASSERT_TRUE(make_directory("C:\\!#$&(){}"));
+  ASSERT_TRUE(replace_dos_file("C:\\!#$&(){}\\@^_`~-%.SYS", "x", nullptr));
+  EXPECT_EQ(tree(), before + "::/!#$&(){}/\n::/!#$&(){}/@^_`~-%.SYS\n");
+  EXPECT_EQ(fsck(), "");
+}
+
 TEST_F(DiskImageDriveTest, AFileTooLargeForTheImageLeavesTheOldOneWhole) {
   // The floppy holds 1.4 MB.
   const std::string large(size_t{1600} * 1024, 'x');
