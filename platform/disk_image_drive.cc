@@ -307,6 +307,25 @@ void drop_work_copy(ImageDrive& state) {
 bool begin_change(int drive) {
   ImageDrive& state = images[drive];
   if (state.work_fd >= 0) return true;
+  // Another partition of the same image, changed in the command under way: its copy is this
+  // drive's too, so that the image that ends the command holds the changes of both.
+  for (int other = 0; other < image_drive_count; ++other) {
+    const ImageDrive& sibling = images[other];
+    if (other == drive || sibling.work_fd < 0 || sibling.path != state.path) continue;
+    std::string error;
+    if (!lock_folder(folder_of(state.path), &state.lock, &error)) return refuse(EBUSY, error);
+    state.work_fd = ::fcntl(sibling.work_fd, F_DUPFD_CLOEXEC, 0);
+    if (state.work_fd < 0) {
+      const int error_number = errno;
+      unlock_folder(&state.lock);
+      return refuse(error_number, std::strerror(error_number));
+    }
+    state.work_path = sibling.work_path;
+    state.work_named = false;  // the name, if any, is the sibling's to remove
+    state.changed = false;
+    state.broken = false;
+    return true;
+  }
   FileHolder holder;
   if (find_writing_holder(state.path, &holder)) {
     return refuse(EBUSY, "the disk image is held open for writing by process " +
@@ -716,8 +735,19 @@ std::vector<ImageCommandFailure> DriveCommand::end() {
   if (ended_) return failures;
   ended_ = true;
   if (--open_commands > 0) return failures;
-  for (ImageDrive& state : images) {
+  for (int drive = 0; drive < image_drive_count; ++drive) {
+    ImageDrive& state = images[drive];
     if (state.work_fd < 0) continue;
+    // The drives that share this image's copy (its other partitions) end with it.
+    for (int other = drive + 1; other < image_drive_count; ++other) {
+      ImageDrive& sibling = images[other];
+      if (sibling.work_fd < 0 || sibling.path != state.path) continue;
+      state.changed = state.changed || sibling.changed;
+      state.broken = state.broken || sibling.broken;
+      state.work_named = state.work_named || sibling.work_named;
+      sibling.work_named = false;
+      drop_work_copy(sibling);
+    }
     if (!state.changed) {
       drop_work_copy(state);
       continue;

@@ -242,6 +242,35 @@ TEST_F(DiskImageDriveTest, ACommandReplacesTheImageOnceAtItsEnd) {
   EXPECT_EQ(fsck(), "");
 }
 
+// Two partitions of one hard disk are two drives: a command that changes both puts both changes
+// in the one image, whichever drive it changed first.
+TEST_F(DiskImageDriveTest, ACommandOnTwoPartitionsOfOneImageKeepsTheChangesOfBoth) {
+  std::vector<uint64_t> offsets;
+  std::string error;
+  ASSERT_TRUE(make_hard_disk_image(
+      hdd, {TestPartition{0x06, 16384, true}, TestPartition{0x06, 16384, true}}, &offsets, &error))
+      << error;
+  map_image_drive_for_tests(drive_c, hdd, DiskImageLayout{offsets[0], 16384 * 512ULL, 1});
+  map_image_drive_for_tests(drive_c + 1, hdd, DiskImageLayout{offsets[1], 16384 * 512ULL, 2});
+  for (const bool c_first : {true, false}) {
+    const std::string text = c_first ? "first\r\n" : "second\r\n";
+    {
+      DriveCommand command;
+      bool written = !c_first || replace_dos_file("C:\\CONFIG.SYS", text, nullptr);
+      written = written && replace_dos_file("D:\\CGI.CFG", text, nullptr);
+      written = written && (c_first || replace_dos_file("C:\\CONFIG.SYS", text, nullptr));
+      EXPECT_TRUE(written);
+      EXPECT_TRUE(command.end().empty());
+    }
+    EXPECT_EQ(image_file(hdd, offsets[0], "::/CONFIG.SYS"), text);
+    EXPECT_EQ(image_file(hdd, offsets[1], "::/CGI.CFG"), text);
+    EXPECT_EQ(fsck_complaints(hdd, offsets[0], 16384 * 512ULL, root + "/partition"), "");
+    EXPECT_EQ(fsck_complaints(hdd, offsets[1], 16384 * 512ULL, root + "/partition"), "");
+    EXPECT_EQ(entries_of(root),
+              (std::vector<std::string>{"c", "floppy.img", "hdd.img", "scratch"}));
+  }
+}
+
 TEST_F(DiskImageDriveTest, ACommandThatChangedNothingLeavesTheImageAsItWas) {
   const ino_t before = inode_of(hdd);
   {
