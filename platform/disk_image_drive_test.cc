@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/disk_image_test_fixture.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_drives_test_fixture.h"
@@ -435,6 +436,30 @@ TEST_F(DiskImageDriveTest, AnImageThatIsGoneIsADriveWithoutADisk) {
             (std::vector<int>{critical_error_drive_not_ready, critical_error_drive_not_ready}));
   ASSERT_EQ(::rename((root + "/away.img").c_str(), hdd.c_str()), 0);
   EXPECT_TRUE(dos_file_exists("C:\\CONFIG.SYS"));
+}
+
+TEST_F(DiskImageDriveTest, AnImagePutAtTheNameOfADriveWithoutADiskBecomesTheDrive) {
+  const std::string later = root + "/later.img";
+  CommandLine command_line{};
+  command_line.any_drive = true;
+  command_line.drive_folders[drive_c] = c_folder();
+  command_line.drive_folders[0] = later;
+  std::string error;
+  ASSERT_TRUE(set_up_drives(command_line, root, &error)) << error;
+  EXPECT_FALSE(dos_file_exists("A:\\GSSCGI.SYS"));
+  EXPECT_EQ(raised, (std::vector<int>{critical_error_drive_not_ready}));
+  ASSERT_EQ(::rename(floppy.c_str(), later.c_str()), 0);  // the disk goes in
+  std::string driver;
+  EXPECT_TRUE(read_whole_dos_file("A:\\GSSCGI.SYS", &driver));
+  EXPECT_EQ(driver, "\xFF\xFF\xFF\xFF driver");
+  EXPECT_TRUE(is_image_drive(0));
+
+  // A file at the name that is no image stays a disk that cannot be read.
+  map_drive(0, later + ".not");
+  write_host(later + ".not", "no image");
+  raised.clear();
+  EXPECT_FALSE(dos_file_exists("A:\\GSSCGI.SYS"));
+  EXPECT_EQ(raised, (std::vector<int>{critical_error_general_failure}));
 }
 
 TEST_F(DiskImageDriveTest, DirectoriesOnTheImageAreEnteredAndNotOpened) {

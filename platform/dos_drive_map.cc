@@ -27,6 +27,7 @@ constexpr int no_forced_error = -1;
 // A drive letter of the machine.
 struct Drive {
   std::string folder;                  // absolute host folder; empty when nothing is mapped
+  int partition = 0;                   // the partition of an image put at `folder` later
   int forced_error = no_forced_error;  // the critical error every access raises, for tests
 };
 
@@ -65,6 +66,21 @@ bool fail_access(int error_number, Report report = Report::raise) {
   return false;
 }
 
+// A disk image that stands now at the path of a drive that had no disk when it was mapped (a
+// floppy image put in place at the insert-disk prompt): the drive becomes that image when the
+// image is one the drive map takes.
+bool take_inserted_image(int drive) {
+  std::string real;
+  DiskImageLayout layout;
+  std::string reason;
+  if (!real_path_of(drives[drive].folder, &real) ||
+      !probe_disk_image(real, drives[drive].partition, &layout, &reason) || !mtools_installed()) {
+    return false;
+  }
+  map_image_drive(drive, real, layout);
+  return true;
+}
+
 // Checks that `drive` holds a readable disk, raising the critical error of its state (unless
 // `report` is silent) when it does not; gives the real path of its folder.
 bool drive_ready(int drive, std::string* real_folder, Report report = Report::raise) {
@@ -82,6 +98,9 @@ bool drive_ready(int drive, std::string* real_folder, Report report = Report::ra
     const bool missing = errno == ENOENT || errno == ENOTDIR;
     return fail_access(missing ? critical_error_drive_not_ready : critical_error_general_failure,
                        report);
+  }
+  if (S_ISREG(status.st_mode) && take_inserted_image(drive)) {
+    return drive_ready(drive, real_folder, report);
   }
   if (!S_ISDIR(status.st_mode) || !can_list(state.folder) ||
       !real_path_of(state.folder, real_folder)) {
@@ -140,6 +159,7 @@ bool set_up_drives(const CommandLine& command_line, const std::string& working_d
       const std::string path =
           absolute_folder(command_line.drive_folders[drive], working_directory);
       map_drive(drive, path);
+      drives[drive].partition = command_line.drive_partitions[drive];
       if (path.empty() || !is_host_regular_file(path)) continue;
       // A file is a disk image; the command line has been checked, but the file may have
       // changed since.
@@ -194,6 +214,7 @@ bool set_up_drives(const CommandLine& command_line, const std::string& working_d
 void map_drive(int drive, const std::string& host_folder) {
   if (!is_drive(drive)) return;
   drives[drive].folder = absolute_folder(host_folder, working_directory_now());
+  drives[drive].partition = 0;
   directories[drive].clear();
   map_image_drive(drive, "", DiskImageLayout{});
 }
