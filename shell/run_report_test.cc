@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/dos_drives.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 
@@ -101,6 +103,32 @@ TEST_F(RunReportTest, EveryWriterFailed) {
             "  C:\\CONFIG.SYS (<c>/CONFIG.SYS): failed: Permission denied\n"
             "  C:\\AUTOEXEC.BAT (<c>/AUTOEXEC.BAT): failed: No space left on device\n"
             "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG): not written, declined\n");
+}
+
+TEST_F(RunReportTest, AStepThatFailedBeforeReachingItsFileSaysWhereOnTheHostItWasMeant) {
+  const std::string a = drive_folder('A');
+  // Drive A: has no folder yet: the drive, not the file, is what is missing.
+  const std::string not_ready = unreadable_reason("A:\\GSSCGI.SYS", ENOENT);
+  EXPECT_EQ(not_ready,
+            "the drive is not ready (drive A: is the folder " + a + ", which does not exist)");
+  EXPECT_EQ(unreadable_reason("C:\\GSSCGI.SYS", ENOENT), "there is no such file");
+  EXPECT_EQ(report({FileChange{ChangeKind::failed, "CONFIG.SYS", "A:\\CONFIG.SYS", "",
+                               "the drive is not ready"},
+                    FileChange{ChangeKind::failed, "copy of GSSCGI.SYS", "C:\\LQ50\\GSSCGI.SYS", "",
+                               "A:\\GSSCGI.SYS cannot be read: " + not_ready}}),
+            "This run changed nothing on the host.\n"
+            "Not done:\n"
+            "  A:\\CONFIG.SYS (drive A: is the folder " +
+                a +
+                ", which does not exist): failed: the drive is not ready\n"
+                "  C:\\LQ50\\GSSCGI.SYS (<c>/LQ50/GSSCGI.SYS), copy of GSSCGI.SYS: failed: "
+                "A:\\GSSCGI.SYS cannot be read: " +
+                not_ready + "\n");
+  map_drive(0, "");
+  EXPECT_EQ(report({FileChange{ChangeKind::failed, "CONFIG.SYS", "A:\\CONFIG.SYS", "",
+                               "the drive is not ready"}}),
+            "This run changed nothing on the host.\nNot done:\n"
+            "  A:\\CONFIG.SYS (no host folder is drive A:): failed: the drive is not ready\n");
 }
 
 TEST_F(RunReportTest, WarnsOfAMissingOrWrongDriverThatConfigSysLoads) {
