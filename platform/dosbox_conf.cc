@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -242,7 +243,16 @@ bool read_dosbox_conf(const std::string& path, const char* home,
                       const std::string& working_directory, DosboxConf* conf, std::string* error) {
   conf->file = path;
   std::string contents;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO or a device is never waited on, nor read without end: only a file is a
+  // configuration.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) &&
+      !S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    *error = "cannot read the DOSBox configuration " + path + ": it is not a regular file";
+    return false;
+  }
   bool read_all = fd >= 0;
   while (read_all) {
     char buffer[8192];

@@ -1,6 +1,7 @@
 #include "platform/dosbox_conf.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -138,6 +139,15 @@ TEST(DosboxConf, ReadsTheFileAsDebiansDosboxWritesItOrSaysWhyNot) {
   error.clear();
   EXPECT_FALSE(read_dosbox_conf(folder.path, "/home/u", folder.path, &conf, &error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  // Neither a FIFO that nobody writes nor a device without end is waited on or read.
+  ASSERT_EQ(mkfifo("fifo.conf", 0600), 0);
+  for (const char* path : {"fifo.conf", "/dev/zero"}) {
+    SCOPED_TRACE(path);
+    error.clear();
+    EXPECT_FALSE(read_dosbox_conf(path, "/home/u", folder.path, &conf, &error));
+    EXPECT_EQ(error, std::string("cannot read the DOSBox configuration ") + path +
+                         ": it is not a regular file");
+  }
   leave_temporary_folder(folder);
 }
 
