@@ -81,7 +81,7 @@ std::string drive_place(char letter) {
          (host_entry_exists(place) ? "" : ", which does not exist");
 }
 
-std::string drive_failure(const std::string& dos_path) {
+std::string drive_failure(const std::string& dos_path, bool with_place) {
   if (dos_path.size() < 2 || dos_path[1] != ':' || !is_ascii_letter(dos_path[0])) return "";
   const std::string root = dos_path.substr(0, 2) + "\\";
   // Only the critical error of this look tells how the drive failed; an earlier one stays.
@@ -93,7 +93,7 @@ std::string drive_failure(const std::string& dos_path) {
   critical_error_code = earlier_critical_error;
   if (ready) return "";
   const std::string reason = raised == -1 ? "the drive cannot be read" : critical_reason(raised);
-  return reason + " (" + drive_place(dos_path[0]) + ")";
+  return with_place ? reason + " (" + drive_place(dos_path[0]) + ")" : reason;
 }
 
 std::string unreadable_reason(const char* dos_path, int error_number) {

@@ -69,8 +69,8 @@ std::string drive_place(char letter);
 
 // Why the drive of the full DOS path `dos_path` cannot be used, with its place on the host:
 // "the drive is not ready (drive B: is the folder /u/b, which does not exist)"; "" when the
-// drive can be read, or `dos_path` names no drive.
-std::string drive_failure(const std::string& dos_path);
+// drive can be read, or `dos_path` names no drive. Without `with_place`, the reason alone.
+std::string drive_failure(const std::string& dos_path, bool with_place = true);
 
 // Why the DOS file `dos_path` could not be read, errno having been `error_number` after the
 // attempt: its drive failed, there is none, it is no file (a directory, a device), or the

@@ -67,10 +67,10 @@ void show_difference(const std::string& dos_path, const std::string* old_content
 const std::string* dry_old_contents(const std::string& dos_path, std::string* contents,
                                     bool* readable, std::string* output) {
   // A drive with no disk, or one that cannot be read, would fail the step.
-  const std::string root = dos_path.substr(0, 3);
-  if (!check_drive(root.c_str())) {
+  const std::string failure = drive_failure(dos_path);
+  if (!failure.empty()) {
     *readable = false;
-    *output += "The drive " + root + " cannot be read: " + dos_path + " would not be written.\n";
+    *output += dos_path + " would not be written: " + failure + ".\n";
     return nullptr;
   }
   errno = 0;
@@ -105,18 +105,32 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
       const std::string source =
           boot_file((std::string(name) + (name[0] == 'A' ? ".BAT" : ".SYS")).c_str());
       const std::string backup = boot_file((std::string(name) + ".SAV").c_str());
-      *output += dos_file_exists(source.c_str())
-                     ? "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n"
-                     : source + " does not exist: it would not be backed up.\n";
+      const std::string failure = drive_failure(source);
+      if (!failure.empty()) {
+        *output += source + " would not be backed up: " + failure + ".\n";
+      } else {
+        *output += dos_file_exists(source.c_str())
+                       ? "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n"
+                       : source + " does not exist: it would not be backed up.\n";
+      }
     }
   }
   if (!command_line.copy_from.empty()) {
     const std::string source_dir = upper_case_ascii(command_line.copy_from);
     for (const std::string& file :
          {std::string(settings.base_driver_file), std::string(settings.driver_name) + ".SYS"}) {
+      const std::string source = join_dos_path(source_dir, file);
       const std::string destination = join_dos_path(settings.gss_dir, file);
-      *output += "Would copy " + join_dos_path(source_dir, file) + " to " +
-                 dos_path_with_host_path(destination) + ".\n";
+      // A source that cannot be read would fail the copy.
+      DosFileReader reader{};
+      errno = 0;
+      if (!open_dos_file(source.c_str(), &reader)) {
+        *output += source + " cannot be read (" + unreadable_reason(source.c_str(), errno) +
+                   "): it would not be copied.\n";
+        continue;
+      }
+      close_dos_file(&reader);
+      *output += "Would copy " + source + " to " + dos_path_with_host_path(destination) + ".\n";
     }
   }
 }
@@ -232,10 +246,20 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
   if (output_file_wanted) create_output_file();
   if (command_line.backup) {
     for (const StartupFile kind : {StartupFile::autoexec_bat, StartupFile::config_sys}) {
+      const char* name = kind == StartupFile::autoexec_bat ? "AUTOEXEC.BAT" : "CONFIG.SYS";
+      // A boot drive with no disk is a failed backup, not a file that is not there.
+      // The report names where the drive is.
+      const std::string failure = drive_failure(boot_file(name), false);
+      if (!failure.empty()) {
+        const std::string backup =
+            boot_file(kind == StartupFile::autoexec_bat ? "AUTOEXEC.SAV" : "CONFIG.SAV");
+        record_file_change(
+            FileChange{ChangeKind::failed, std::string("backup of ") + name, backup, "", failure});
+        continue;
+      }
       FileChange change;
       if (!back_up_under_default_name(kind, &change)) {
-        notes += boot_file(kind == StartupFile::autoexec_bat ? "AUTOEXEC.BAT" : "CONFIG.SYS") +
-                 " does not exist: it was not backed up.\n";
+        notes += boot_file(name) + std::string(" does not exist: it was not backed up.\n");
       }
     }
   }

@@ -149,32 +149,32 @@ TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   EXPECT_EQ(tree(), before);
   EXPECT_EQ(outcome.exit_status, 0);
   const std::string c = drive_folder('C');
-  EXPECT_EQ(outcome.output,
-            "--- C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" + "+++ C:\\CONFIG.SYS\t" + c +
-                "/CONFIG.SYS\n" +
-                "@@ -1,2 +1,4 @@\n"
-                " FILES=30\n"
-                " BUFFERS=10\n"
-                "+DEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\n"
-                "+DEVICE=C:\\LQ50\\GSS\\GSSCGI.SYS /T\n"
-                "Only the line ends of C:\\AUTOEXEC.BAT\t" +
-                c + "/AUTOEXEC.BAT would change.\n" +
-                "--- /dev/null\n"
-                "+++ C:\\LQ50\\GSS\\CGI.CFG\t" +
-                c + "/LQ50/GSS/CGI.CFG\n" +
-                "@@ -0,0 +1,6 @@\n"
-                "+PRINTER=EPSONLQC\n"
-                "+EPSONLQC=LPT1\n"
-                "+ORIENTATION=LANDSCAPE\n"
-                "+FF=ON\n"
-                "+PAPER=NARROW\n"
-                "+RESOLUTION=180\n"
-                "Would copy C:\\AUTOEXEC.BAT to C:\\AUTOEXEC.SAV (" +
-                c + "/AUTOEXEC.SAV).\n" + "Would copy C:\\CONFIG.SYS to C:\\CONFIG.SAV (" + c +
-                "/CONFIG.SAV).\n" + "Would copy A:\\GSSCGI.SYS to C:\\LQ50\\GSS\\GSSCGI.SYS (" + c +
-                "/LQ50/GSS/GSSCGI.SYS).\n" +
-                "Would copy A:\\EPSONLQC.SYS to C:\\LQ50\\GSS\\EPSONLQC.SYS (" + c +
-                "/LQ50/GSS/EPSONLQC.SYS).\n" + "This run changed nothing on the host.\n");
+  EXPECT_EQ(
+      outcome.output,
+      "--- C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" + "+++ C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" +
+          "@@ -1,2 +1,4 @@\n"
+          " FILES=30\n"
+          " BUFFERS=10\n"
+          "+DEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\n"
+          "+DEVICE=C:\\LQ50\\GSS\\GSSCGI.SYS /T\n"
+          "Only the line ends of C:\\AUTOEXEC.BAT\t" +
+          c + "/AUTOEXEC.BAT would change.\n" +
+          "--- /dev/null\n"
+          "+++ C:\\LQ50\\GSS\\CGI.CFG\t" +
+          c + "/LQ50/GSS/CGI.CFG\n" +
+          "@@ -0,0 +1,6 @@\n"
+          "+PRINTER=EPSONLQC\n"
+          "+EPSONLQC=LPT1\n"
+          "+ORIENTATION=LANDSCAPE\n"
+          "+FF=ON\n"
+          "+PAPER=NARROW\n"
+          "+RESOLUTION=180\n"
+          "Would copy C:\\AUTOEXEC.BAT to C:\\AUTOEXEC.SAV (" +
+          c + "/AUTOEXEC.SAV).\n" + "Would copy C:\\CONFIG.SYS to C:\\CONFIG.SAV (" + c +
+          "/CONFIG.SAV).\n" + "Would copy A:\\GSSCGI.SYS to C:\\LQ50\\GSS\\GSSCGI.SYS (" + c +
+          "/LQ50/GSS/GSSCGI.SYS).\n" +
+          "A:\\EPSONLQC.SYS cannot be read (there is no such file): it would not be copied.\n" +
+          "This run changed nothing on the host.\n");
   // Quiet leaves the report out, never the difference.
   options.quiet = true;
   const ScriptedOutcome quiet = complete(options);
@@ -292,15 +292,39 @@ TEST_F(ScriptedInstallTest, ABootDriveWithNoDiskFailsAtOnce) {
   EXPECT_NE(outcome.output.find("CONFIG.SYS"), std::string::npos) << outcome.output;
   EXPECT_FALSE(fs::exists(drive_folder('A')));
   EXPECT_TRUE(scripted_waits().empty());
-  // A dry run says so instead of showing a new file.
+  // A dry run says so, and where the drive is, instead of showing a new file.
   options.dry_run = true;
+  const std::string not_ready = ": the drive is not ready (drive A: is the folder " +
+                                drive_folder('A') + ", which does not exist)";
   const ScriptedOutcome dry = complete(options);
   EXPECT_EQ(dry.exit_status, 0);
-  EXPECT_NE(
-      dry.output.find("The drive A:\\ cannot be read: A:\\CONFIG.SYS would not be written.\n"),
-      std::string::npos)
+  EXPECT_NE(dry.output.find("A:\\CONFIG.SYS would not be written" + not_ready + ".\n"),
+            std::string::npos)
       << dry.output;
   EXPECT_EQ(dry.output.find("/dev/null"), std::string::npos) << dry.output;
+
+  // Its startup files are not missing but out of reach: each backup is a failed step, and a
+  // dry run makes no copy from a drive with no disk.
+  options.dry_run = false;
+  options.backup = true;
+  const ScriptedOutcome backup = complete(options);
+  EXPECT_EQ(backup.exit_status, 3);
+  EXPECT_NE(
+      backup.output.find("A:\\CONFIG.SAV (drive A: is the folder " + drive_folder('A') +
+                         ", which does not exist), backup of CONFIG.SYS: failed: the drive is not "
+                         "ready\n"),
+      std::string::npos)
+      << backup.output;
+  EXPECT_EQ(backup.output.find("does not exist: it was not backed up"), std::string::npos)
+      << backup.output;
+  options.dry_run = true;
+  options.assignments.clear();
+  options.copy_from = "A:\\";
+  const ScriptedOutcome copies = complete(options);
+  EXPECT_NE(copies.output.find("A:\\GSSCGI.SYS cannot be read (the drive is not ready"),
+            std::string::npos)
+      << copies.output;
+  EXPECT_EQ(copies.output.find("Would copy A:"), std::string::npos) << copies.output;
 }
 
 }  // namespace
