@@ -192,6 +192,14 @@ TEST(DosboxConf, TellsWhetherAutoexecRunsTheBootDrivesBatch) {
       {"mount c /c\nc:\n# call autoexec.bat\n", 'C', false},
       {"mount c /c\nc:\nrem autoexec.bat\n", 'C', false},
       {"mount d /d\nd:\ncall autoexec.bat\n", 'D', true},
+      // A name without a backslash is looked for in the current directory, which cd moves.
+      {"mount c /c\nc:\ncd \\games\nautoexec\n", 'C', false},
+      {"mount c /c\nc:\ncd games\ncd ..\nautoexec\n", 'C', true},
+      {"mount c /c\nc:\ncd\\games\ncall c:autoexec.bat\n", 'C', false},
+      {"mount c /c\nc:\nCD GAMES\ncall \\autoexec.bat\n", 'C', true},
+      {"mount c /c\nc:\nchdir games\ncd..\nautoexec.bat\n", 'C', true},
+      {"mount c /c\ncd c:\\games\nc:\nautoexec\n", 'C', false},
+      {"mount c /c\nc:\ncd games\ncd \\\nautoexec\n", 'C', true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.autoexec);
