@@ -184,6 +184,13 @@ void parse_mount_line(const std::vector<Word>& words, bool image_command, int li
                           ", which the installer does not know: skipped");
     return;
   }
+  struct stat status {};
+  if (!image_command && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    conf->notes.push_back(where + "mount " + target + " names the file " + path +
+                          ", not a folder: skipped, as DOSBox refuses it (imgmount mounts a "
+                          "disk image)");
+    return;
+  }
   for (const DosboxMount& mount : conf->mounts) {
     if (mount.letter == letter) {
       conf->notes.push_back(where + drive + " is mounted already by line " +

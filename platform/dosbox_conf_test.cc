@@ -94,6 +94,11 @@ TEST(DosboxConf, MountLinesToDrives) {
        "imgmount e /x/e.img -ide 1m\n",
        "C folder /home/u/DOS Games; A folder /home/u/gss; E image /x/e.img",
        {"D: is a CD-ROM (/x/my cd.iso)"}},
+      {"a file mounted as a folder is refused, and the letter stays free",
+       "[autoexec]\nmount c " + std::string(RAZADARUZ_SOURCE_DIR) + "/CMakeLists.txt\nmount c /c\n",
+       "C folder /c",
+       {"my.conf:2: mount c names the file " + std::string(RAZADARUZ_SOURCE_DIR) +
+        "/CMakeLists.txt, not a folder: skipped"}},
       {"no [autoexec] at all", "[dosbox]\nmemsize=16\nmount c /c\n", "", {}},
   };
   for (const auto& c : cases) {
