@@ -32,6 +32,9 @@ namespace {
 // Whether the assignments made the port an output file that is to be created.
 bool output_file_wanted = false;
 
+// Why a file cannot be made where a directory (or another entry) already has its name.
+constexpr const char not_a_file[] = "something that is not a file stands at its name";
+
 ScriptedOutcome refusal(int status, std::string error) {
   ScriptedOutcome outcome;
   outcome.exit_status = status;
@@ -138,7 +141,17 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
 std::string dry_run(const CommandLine& command_line) {
   std::string output;
   if (output_file_wanted && !dos_file_exists(settings.port_name)) {
-    output += "Would create the output file " + dos_path_with_host_path(settings.port_name) + ".\n";
+    const std::string failure = drive_failure(settings.port_name);
+    if (!failure.empty()) {
+      output += std::string("The output file ") + settings.port_name +
+                " would not be created: " + failure + ".\n";
+    } else if (dos_entry_exists(settings.port_name)) {
+      output += "The output file " + dos_path_with_host_path(settings.port_name) +
+                " would not be created: " + not_a_file + ".\n";
+    } else {
+      output +=
+          "Would create the output file " + dos_path_with_host_path(settings.port_name) + ".\n";
+    }
   }
   dry_startup_file("CONFIG.SYS", true, &output);
   dry_startup_file("AUTOEXEC.BAT", false, &output);
@@ -162,6 +175,8 @@ void create_output_file() {
     errno = 0;
     if (create_empty_dos_file(settings.port_name)) {
       change.kind = ChangeKind::written;
+    } else if (dos_entry_exists(settings.port_name)) {
+      change.reason = not_a_file;
     } else {
       change.reason = host_reason(errno, "it cannot be created");
     }

@@ -232,6 +232,32 @@ TEST_F(ScriptedInstallTest, SetChangesOnlyThisRunAndMakesTheOutputFile) {
   EXPECT_NE(cgi_cfg.find("=C:\\PLOTS\\OUT.PLT\r\n"), std::string::npos) << cgi_cfg;
   EXPECT_EQ(host_file_for_test(settings_file_path), stored);
   EXPECT_FALSE(fs::exists(settings_file_name));
+
+  // A directory at the output file's name, or a drive with no disk, is told as it is, and a
+  // dry run promises no output file there.
+  const struct {
+    const char* port;
+    const char* failed;
+    const char* dry;
+  } refused[] = {
+      {"port_name=C:\\PLOTS",
+       "output file: failed: something that is not a file stands at its name",
+       "The output file C:\\PLOTS ("},
+      {"port_name=A:\\OUT.PLT", "output file: failed: the directory A:\\",
+       "The output file A:\\OUT.PLT would not be created: the drive is not ready"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.port);
+    options.assignments = {c.port};
+    options.dry_run = false;
+    const ScriptedOutcome failed = complete(options);
+    EXPECT_EQ(failed.exit_status, 3);
+    EXPECT_NE(failed.output.find(c.failed), std::string::npos) << failed.output;
+    options.dry_run = true;
+    const ScriptedOutcome dry = complete(options);
+    EXPECT_NE(dry.output.find(c.dry), std::string::npos) << dry.output;
+    EXPECT_EQ(dry.output.find("Would create the output file"), std::string::npos) << dry.output;
+  }
 }
 
 TEST_F(ScriptedInstallTest, CopiesTheDriversIntoTheGssDirectory) {
