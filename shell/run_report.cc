@@ -139,12 +139,32 @@ void add_dosbox_advice(const std::vector<FileChange>& changes, const DosboxConf&
   }
 }
 
+// Whether a step after `changes[index]` wrote the same file, or found it holding those bytes:
+// a failure that a later Complete Installation or copy made good.
+bool done_later(const std::vector<FileChange>& changes, size_t index) {
+  const FileChange& failed = changes[index];
+  for (size_t later = index + 1; later < changes.size(); ++later) {
+    const FileChange& change = changes[later];
+    if ((change.kind == ChangeKind::written || change.kind == ChangeKind::unchanged) &&
+        change.step == failed.step && same_dos_path(change.dos_path, failed.dos_path) &&
+        (!failed.dos_path.empty() || change.host_path == failed.host_path)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string run_report(const std::vector<FileChange>& changes, const DosboxConf* dosbox) {
   std::string written;
   std::string not_done;
-  for (const FileChange& change : changes) {
+  for (size_t index = 0; index < changes.size(); ++index) {
+    const FileChange& change = changes[index];
+    if ((change.kind == ChangeKind::failed || change.kind == ChangeKind::declined) &&
+        done_later(changes, index)) {
+      continue;
+    }
     switch (change.kind) {
       case ChangeKind::written:
         written += "  " + describe(change) + "\n";

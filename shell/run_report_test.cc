@@ -131,6 +131,25 @@ TEST_F(RunReportTest, AStepThatFailedBeforeReachingItsFileSaysWhereOnTheHostItWa
             "  A:\\CONFIG.SYS (no host folder is drive A:): failed: the drive is not ready\n");
 }
 
+TEST_F(RunReportTest, AFailureThatALaterStepMadeGoodIsNotLeftUndone) {
+  put_drivers("\xFF\xFF\xFF\xFF", "MZ");
+  // Complete Installation with no disk in C:, then again once the disk is in.
+  std::vector<FileChange> changes = {
+      change(ChangeKind::failed, "CONFIG.SYS", "C:\\CONFIG.SYS", "the drive is not ready"),
+      change(ChangeKind::declined, "CGI.CFG", "C:\\LQ50\\GSS\\CGI.CFG"),
+      change(ChangeKind::written, "CONFIG.SYS", "C:\\CONFIG.SYS"),
+      change(ChangeKind::unchanged, "backup of CONFIG.SYS", "C:\\LQ50\\GSS\\CGI.CFG"),
+  };
+  EXPECT_EQ(report(changes),
+            "This run changed on the host:\n"
+            "  C:\\CONFIG.SYS (<c>/CONFIG.SYS)\n"
+            "Not done:\n"
+            "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG): not written, declined\n");
+  // Failing after a success is failing still.
+  std::swap(changes[0], changes[2]);
+  EXPECT_NE(report(changes).find("C:\\CONFIG.SYS (<c>/CONFIG.SYS): failed"), std::string::npos);
+}
+
 TEST_F(RunReportTest, WarnsOfAMissingOrWrongDriverThatConfigSysLoads) {
   put_drivers("", "GSSCGI.SYS is on disk 2\r\n");
   EXPECT_EQ(report(completed_installation()),
