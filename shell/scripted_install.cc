@@ -11,6 +11,7 @@
 #include "files/file_copy.h"
 #include "platform/critical_error.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_text.h"
 #include "platform/host_changes.h"
 #include "platform/host_files.h"
 #include "platform/text_helpers.h"
@@ -58,10 +59,21 @@ void show_difference(const std::string& dos_path, const std::string* old_content
   const std::string label = diff_label(dos_path, host_path_or_none(dos_path));
   if (old_contents == nullptr) {
     *output += unified_diff("", contents, absent_file_label, label);
-  } else if (only_line_ends_differ(*old_contents, contents)) {
-    *output += "Only the line ends of " + label + " would change.\n";
+    return;
+  }
+  // The old lines as the writers read them: a carriage return alone ends a line too, and an
+  // end-of-file mark ends the text.
+  const DosTextReader reader = dos_text_reader(*old_contents);
+  std::string old_lines;
+  append_dos_lines(old_lines, *old_contents, 0, reader.end);
+  if (*old_contents == contents) return;
+  if (text_lines(old_lines) == text_lines(contents)) {
+    *output +=
+        "Only the line ends of " + label +
+        (reader.end < old_contents->size() ? ", and the bytes from its end-of-file mark on," : "") +
+        " would change.\n";
   } else {
-    *output += unified_diff(*old_contents, contents, label, label);
+    *output += unified_diff(old_lines, contents, label, label);
   }
 }
 

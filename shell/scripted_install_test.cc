@@ -179,6 +179,19 @@ TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   options.quiet = true;
   const ScriptedOutcome quiet = complete(options);
   EXPECT_EQ(quiet.output + "This run changed nothing on the host.\n", outcome.output);
+
+  // The old lines are those the writers read: a carriage return alone ends one, and an
+  // end-of-file mark ends the text.
+  write_host_file_for_test(host('C', "CONFIG.SYS"), "FILES=30\rBUFFERS=9\r\x1aJUNK");
+  write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "SET CGIPATH=C:\\LQ50\\GSS\r\n\x1a");
+  const std::string text = complete(options).output;
+  EXPECT_NE(
+      text.find("@@ -1,2 +1,4 @@\n FILES=30\n BUFFERS=9\n+DEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("AUTOEXEC.BAT, and the bytes from its end-of-file mark on, would change.\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(ScriptedInstallTest, RefusesWhatTheScreensCouldNotChooseBeforeAnythingIsDone) {
