@@ -125,10 +125,20 @@ void add_dosbox_advice(const std::vector<FileChange>& changes, const DosboxConf&
   const std::string autoexec_bat = boot_file("AUTOEXEC.BAT");
   if (holds_installers_bytes(changes, autoexec_bat) &&
       !dosbox_autoexec_runs_batch(dosbox, settings.boot_drive)) {
+    // Right after the drive is mounted, so that the setting is made before anything the
+    // section starts afterwards (the program itself, an exit).
+    std::string where = "to [autoexec] in " + dosbox.file + ", after a line that mounts " +
+                        std::string(1, upper_case_ascii(settings.boot_drive)) +
+                        ": (it has none yet)";
+    for (const DosboxMount& mount : dosbox.mounts) {
+      if (mount.letter == upper_case_ascii(settings.boot_drive)) {
+        where = "to [autoexec] in " + dosbox.file + ", right after the mount of " +
+                std::string(1, mount.letter) + ": on line " + std::to_string(mount.line_number);
+      }
+    }
     *report += "DOSBox runs " + autoexec_bat +
-               " only when its [autoexec] section calls it: add this line at the end of "
-               "[autoexec] in " +
-               dosbox.file + ":\n    " + dosbox_autoexec_call_line(settings.boot_drive) + "\n";
+               " only when its [autoexec] section calls it: add this line " + where + ":\n    " +
+               dosbox_autoexec_call_line(settings.boot_drive) + "\n";
   }
   const std::string config_sys = boot_file("CONFIG.SYS");
   if (holds_installers_bytes(changes, config_sys)) {

@@ -189,12 +189,19 @@ TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
                 "Note: /h/.dosbox/dosbox.conf:3: D: is a CD-ROM (/cd), not a drive for the "
                 "installer: skipped\n"
                 "DOSBox runs C:\\AUTOEXEC.BAT only when its [autoexec] section calls it: add "
-                "this line at the end of [autoexec] in /h/.dosbox/dosbox.conf:\n"
+                "this line to [autoexec] in /h/.dosbox/dosbox.conf, right after the mount of "
+                "C: on line 2:\n"
                 "    call C:\\AUTOEXEC.BAT\n" +
                 config_sys_note);
 
   parse_dosbox_conf("[autoexec]\nmount c ~/c\nc:\nautoexec.bat\n", "/h", "/w", &dosbox);
   EXPECT_EQ(report(completed_installation(), &dosbox), head + config_sys_note);
+  // A boot drive that the file does not mount needs its mount first.
+  parse_dosbox_conf("[autoexec]\nmount d ~/d\n", "/h", "/w", &dosbox);
+  EXPECT_NE(report(completed_installation(), &dosbox)
+                .find("add this line to [autoexec] in /h/.dosbox/dosbox.conf, after a line that "
+                      "mounts C: (it has none yet):\n    call C:\\AUTOEXEC.BAT\n"),
+            std::string::npos);
   // Nothing written, nothing to add.
   EXPECT_EQ(report({}, &dosbox), "This run changed nothing on the host.\n");
 }
