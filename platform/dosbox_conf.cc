@@ -220,6 +220,7 @@ void parse_dosbox_conf(const std::string& contents, const char* home,
   conf->mounts.clear();
   conf->notes.clear();
   conf->autoexec_lines.clear();
+  conf->autoexec_line_numbers.clear();
   std::istringstream lines(contents);
   std::string raw;
   bool in_autoexec = false;
@@ -236,6 +237,7 @@ void parse_dosbox_conf(const std::string& contents, const char* home,
     }
     if (!in_autoexec) continue;
     conf->autoexec_lines.push_back(line);
+    conf->autoexec_line_numbers.push_back(line_number);
     const std::vector<Word> words = command_words(line);
     if (words.empty()) continue;
     const std::string& command = words[0].text;
@@ -359,12 +361,19 @@ bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
   const char wanted = upper_case_ascii(drive);
   char current = 'Z';  // DOSBox starts on its own drive Z:, every drive at its root
   int depth[26] = {};
-  for (const std::string& line : conf.autoexec_lines) {
-    const std::vector<Word> words = command_words(line);
+  for (size_t index = 0; index < conf.autoexec_lines.size(); ++index) {
+    const int line_number = conf.autoexec_line_numbers[index];
+    // A drive is there for the lines after the one that mounted it.
+    const auto mounted = [&conf, line_number](char letter) {
+      for (const DosboxMount& mount : conf.mounts)
+        if (mount.letter == letter && mount.line_number < line_number) return true;
+      return false;
+    };
+    const std::vector<Word> words = command_words(conf.autoexec_lines[index]);
     if (words.empty()) continue;
     std::string target = words[0].text;
     if (words.size() == 1 && target.size() == 2 && is_ascii_letter(target[0]) && target[1] == ':') {
-      current = upper_case_ascii(target[0]);
+      if (mounted(upper_case_ascii(target[0]))) current = upper_case_ascii(target[0]);
       continue;
     }
     std::string directory;
@@ -385,7 +394,7 @@ bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
     const bool from_root = !target.empty() && (target[0] == '\\' || target[0] == '/');
     if (from_root) target.erase(0, 1);
     if ((target == "autoexec.bat" || target == "autoexec") && target_drive == wanted &&
-        (from_root || depth[target_drive - 'A'] == 0)) {
+        mounted(target_drive) && (from_root || depth[target_drive - 'A'] == 0)) {
       return true;
     }
   }

@@ -205,6 +205,9 @@ TEST(DosboxConf, TellsWhetherAutoexecRunsTheBootDrivesBatch) {
       {"mount c /c\nc:\nchdir games\ncd..\nautoexec.bat\n", 'C', true},
       {"mount c /c\ncd c:\\games\nc:\nautoexec\n", 'C', false},
       {"mount c /c\nc:\ncd games\ncd \\\nautoexec\n", 'C', true},
+      // Before its mount line the drive is not there: the call fails, and so does "c:".
+      {"call c:\\autoexec.bat\nmount c /c\n", 'C', false},
+      {"c:\nmount c /c\nautoexec\n", 'C', false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.autoexec);
