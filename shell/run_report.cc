@@ -86,9 +86,7 @@ DriverCheck check_driver(const std::string& dos_path) {
 }  // namespace
 
 std::string dos_path_with_host_path(const std::string& dos_path) {
-  FileChange place{ChangeKind::unchanged, "", dos_path, "", ""};
-  if (!host_path_of(dos_path.c_str(), &place.host_path)) return dos_path;
-  return describe(place);
+  return describe(FileChange{ChangeKind::unchanged, "", dos_path, "", ""});
 }
 
 namespace {

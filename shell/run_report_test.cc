@@ -112,6 +112,8 @@ TEST_F(RunReportTest, AStepThatFailedBeforeReachingItsFileSaysWhereOnTheHostItWa
   EXPECT_EQ(not_ready,
             "the drive is not ready (drive A: is the folder " + a + ", which does not exist)");
   EXPECT_EQ(unreadable_reason("C:\\GSSCGI.SYS", ENOENT), "there is no such file");
+  EXPECT_EQ(dos_path_with_host_path("A:\\GSS"),
+            "A:\\GSS (drive A: is the folder " + a + ", which does not exist)");
   EXPECT_EQ(report({FileChange{ChangeKind::failed, "CONFIG.SYS", "A:\\CONFIG.SYS", "",
                                "the drive is not ready"},
                     FileChange{ChangeKind::failed, "copy of GSSCGI.SYS", "C:\\LQ50\\GSSCGI.SYS", "",
