@@ -150,6 +150,16 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
   }
 }
 
+// The first level of the directory `path` (a full path) that is a file, where the directory
+// cannot be made; "" when there is none.
+std::string file_in_the_way(const std::string& path) {
+  for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
+    const std::string level = path.substr(0, end);
+    if (level.size() > 3 && dos_file_exists(level.c_str())) return level;
+    if (end == std::string::npos) return "";
+  }
+}
+
 std::string dry_run(const CommandLine& command_line) {
   std::string output;
   if (output_file_wanted && !dos_file_exists(settings.port_name)) {
@@ -168,10 +178,16 @@ std::string dry_run(const CommandLine& command_line) {
   dry_startup_file("CONFIG.SYS", true, &output);
   dry_startup_file("AUTOEXEC.BAT", false, &output);
   const std::string cgi_cfg = join_dos_path(settings.gss_dir, "CGI.CFG");
-  std::string old;
-  bool readable = true;
-  const std::string* old_or_none = dry_old_contents(cgi_cfg, &old, &readable, &output);
-  if (readable) show_difference(cgi_cfg, old_or_none, cgi_cfg_contents(settings), &output);
+  const std::string blocked = file_in_the_way(settings.gss_dir);
+  if (!blocked.empty()) {
+    output += cgi_cfg + " would not be written: the file " + dos_path_with_host_path(blocked) +
+              " stands where its directory would be made.\n";
+  } else {
+    std::string old;
+    bool readable = true;
+    const std::string* old_or_none = dry_old_contents(cgi_cfg, &old, &readable, &output);
+    if (readable) show_difference(cgi_cfg, old_or_none, cgi_cfg_contents(settings), &output);
+  }
   dry_copies(command_line, &output);
   return output;
 }

@@ -192,6 +192,15 @@ TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   EXPECT_NE(text.find("AUTOEXEC.BAT, and the bytes from its end-of-file mark on, would change.\n"),
             std::string::npos)
       << text;
+
+  // A file where the GSS files directory is to be made would fail CGI.CFG.
+  write_host_file_for_test(host('C', "LQ50"), "not a directory");
+  const std::string blocked = complete(options).output;
+  EXPECT_NE(blocked.find("C:\\LQ50\\GSS\\CGI.CFG would not be written: the file C:\\LQ50 (" +
+                         host('C', "LQ50") + ") stands where its directory would be made.\n"),
+            std::string::npos)
+      << blocked;
+  EXPECT_EQ(blocked.find("CGI.CFG\t"), std::string::npos) << blocked;
 }
 
 TEST_F(ScriptedInstallTest, RefusesWhatTheScreensCouldNotChooseBeforeAnythingIsDone) {
