@@ -113,6 +113,16 @@ void dry_startup_file(const char* name, bool config_sys, std::string* output) {
   show_difference(path, old_or_none, contents, output);
 }
 
+// The first level of the directory `path` (a full path) that is a file, where the directory
+// cannot be made; "" when there is none.
+std::string file_in_the_way(const std::string& path) {
+  for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
+    const std::string level = path.substr(0, end);
+    if (level.size() > 3 && dos_file_exists(level.c_str())) return level;
+    if (end == std::string::npos) return "";
+  }
+}
+
 // The copies of --backup and --copy-from that a run would make.
 void dry_copies(const CommandLine& command_line, std::string* output) {
   if (command_line.backup) {
@@ -145,18 +155,16 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
         continue;
       }
       close_dos_file(&reader);
-      *output += "Would copy " + source + " to " + dos_path_with_host_path(destination) + ".\n";
+      const std::string blocked = file_in_the_way(settings.gss_dir);
+      if (!blocked.empty()) {
+        *output += source + " would not be copied: the file " + dos_path_with_host_path(blocked) +
+                   " stands where the GSS files directory would be made.\n";
+      } else if (same_dos_file(source.c_str(), destination.c_str())) {
+        *output += source + " would not be copied: it is the destination itself.\n";
+      } else {
+        *output += "Would copy " + source + " to " + dos_path_with_host_path(destination) + ".\n";
+      }
     }
-  }
-}
-
-// The first level of the directory `path` (a full path) that is a file, where the directory
-// cannot be made; "" when there is none.
-std::string file_in_the_way(const std::string& path) {
-  for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
-    const std::string level = path.substr(0, end);
-    if (level.size() > 3 && dos_file_exists(level.c_str())) return level;
-    if (end == std::string::npos) return "";
   }
 }
 

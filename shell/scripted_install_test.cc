@@ -201,6 +201,18 @@ TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
             std::string::npos)
       << blocked;
   EXPECT_EQ(blocked.find("CGI.CFG\t"), std::string::npos) << blocked;
+  EXPECT_NE(blocked.find("A:\\GSSCGI.SYS would not be copied: the file C:\\LQ50 ("),
+            std::string::npos)
+      << blocked;
+  // Nor is a driver copied onto itself.
+  std::filesystem::remove(host('C', "LQ50"));
+  write_host_file_for_test(host('C', "LQ50/GSS/GSSCGI.SYS"), "MZ");
+  options.copy_from = "C:\\LQ50\\GSS";
+  const std::string itself = complete(options).output;
+  EXPECT_NE(itself.find("C:\\LQ50\\GSS\\GSSCGI.SYS would not be copied: it is the destination "
+                        "itself.\n"),
+            std::string::npos)
+      << itself;
 }
 
 TEST_F(ScriptedInstallTest, RefusesWhatTheScreensCouldNotChooseBeforeAnythingIsDone) {
