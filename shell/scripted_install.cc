@@ -133,6 +133,8 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
       const std::string failure = drive_failure(source);
       if (!failure.empty()) {
         *output += source + " would not be backed up: " + failure + ".\n";
+      } else if (dos_entry_exists(source.c_str()) && !dos_file_exists(source.c_str())) {
+        *output += source + " would not be backed up: it is not a file.\n";
       } else {
         *output += dos_file_exists(source.c_str())
                        ? "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n"
@@ -298,9 +300,13 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
   if (command_line.backup) {
     for (const StartupFile kind : {StartupFile::autoexec_bat, StartupFile::config_sys}) {
       const char* name = kind == StartupFile::autoexec_bat ? "AUTOEXEC.BAT" : "CONFIG.SYS";
-      // A boot drive with no disk is a failed backup, not a file that is not there.
-      // The report names where the drive is.
-      const std::string failure = drive_failure(boot_file(name), false);
+      // A boot drive with no disk, or a directory at the startup file's name, is a failed
+      // backup, not a file that is not there. The report names where the drive is.
+      std::string failure = drive_failure(boot_file(name), false);
+      if (failure.empty() && dos_entry_exists(boot_file(name).c_str()) &&
+          !dos_file_exists(boot_file(name).c_str())) {
+        failure = "it is not a file";
+      }
       if (!failure.empty()) {
         const std::string backup =
             boot_file(kind == StartupFile::autoexec_bat ? "AUTOEXEC.SAV" : "CONFIG.SAV");

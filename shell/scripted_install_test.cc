@@ -342,6 +342,21 @@ TEST_F(ScriptedInstallTest, BackupKeepsTheStartupFilesThatThereAre) {
   EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
   EXPECT_EQ(host_file_for_test(host('C', "CONFIG.SAV")), config_sys);
   EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.SAV")), "PATH C:\\DOS\r\n");
+
+  // A directory at the name of a startup file is there, and cannot be backed up.
+  fs::remove(host('C', "CONFIG.SYS"));
+  fs::create_directory(host('C', "CONFIG.SYS"));
+  outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 3);
+  EXPECT_NE(outcome.output.find("backup of CONFIG.SYS: failed: it is not a file\n"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_EQ(outcome.output.find("does not exist"), std::string::npos) << outcome.output;
+  options.dry_run = true;
+  outcome = complete(options);
+  EXPECT_NE(outcome.output.find("C:\\CONFIG.SYS would not be backed up: it is not a file.\n"),
+            std::string::npos)
+      << outcome.output;
 }
 
 TEST_F(ScriptedInstallTest, ABootDriveWithNoDiskFailsAtOnce) {
