@@ -55,6 +55,7 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   const bool dos_existed = host_entry_exists(dos);
   std::string drive_error;
   if (!set_up_drives(command_line, working_directory, &drive_error)) {
+    if (first_run && command_line.dry_run && !dos_existed) ::rmdir(dos.c_str());
     std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
     return 1;
   }
