@@ -189,7 +189,9 @@ std::string dry_run(const CommandLine& command_line) {
   dry_startup_file("AUTOEXEC.BAT", false, &output);
   const std::string cgi_cfg = join_dos_path(settings.gss_dir, "CGI.CFG");
   const std::string blocked = file_in_the_way(settings.gss_dir);
-  if (!blocked.empty()) {
+  if (!cgi_cfg_fits(settings.gss_dir)) {
+    output += cgi_cfg + " would not be written: the directory's name leaves no room for CGI.CFG.\n";
+  } else if (!blocked.empty()) {
     output += cgi_cfg + " would not be written: the file " + dos_path_with_host_path(blocked) +
               " stands where its directory would be made.\n";
   } else {

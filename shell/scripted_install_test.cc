@@ -204,6 +204,15 @@ TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   EXPECT_NE(blocked.find("A:\\GSSCGI.SYS would not be copied: the file C:\\LQ50 ("),
             std::string::npos)
       << blocked;
+  // Nor in a directory whose name leaves no room for the file's.
+  CommandLine long_directory = options;
+  long_directory.assignments = {"gss_dir=C:\\" + std::string(190, 'D')};
+  const std::string too_long = complete(long_directory).output;
+  EXPECT_NE(
+      too_long.find("would not be written: the directory's name leaves no room for CGI.CFG.\n"),
+      std::string::npos)
+      << too_long;
+  EXPECT_EQ(too_long.find("CGI.CFG\t"), std::string::npos) << too_long;
   // Nor is a driver copied onto itself.
   std::filesystem::remove(host('C', "LQ50"));
   write_host_file_for_test(host('C', "LQ50/GSS/GSSCGI.SYS"), "MZ");
