@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/disk_image_probe.h"
+#include "platform/dos_paths.h"
 #include "platform/text_helpers.h"
 
 namespace razadaruz {
@@ -42,6 +43,15 @@ bool apply_partition(CommandLine& command_line, const std::string& value) {
   if (number.size() != 1 || number[0] < '1' || number[0] > '4') return false;
   command_line.drive_partitions[drive_number_of(value[0])] = number[0] - '0';
   return true;
+}
+
+// Whether `path` is a full DOS directory path, as the screens take a directory to copy from:
+// a drive letter, ":" and a backslash, then levels DOS can hold, in at most 199 characters.
+bool is_full_directory_path(const std::string& path) {
+  static const std::vector<std::string> no_directories[26];
+  DosPath parsed;
+  return path.size() >= 3 && path.size() <= 199 && is_ascii_letter(path[0]) && path[1] == ':' &&
+         path[2] == '\\' && parse_dos_path(path.c_str(), 0, no_directories, &parsed);
 }
 
 std::string drive_name(int index) {
@@ -154,6 +164,11 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
         return usage_error("--copy-from needs a DOS directory");
       }
       if (!command_line.copy_from.empty()) return usage_error("--copy-from given twice");
+      if (!is_full_directory_path(value)) {
+        return usage_error("bad directory '" + value +
+                           "' to copy from: expected a full DOS path, a drive letter, \":\\\" "
+                           "and names DOS can hold, at most 199 characters");
+      }
       command_line.copy_from = value;
       complete_only = "--copy-from";
     } else {
@@ -248,7 +263,8 @@ const char* help_text() {
          "    --set FIELD=VALUE   change a field of the settings for this run (the names\n"
          "                        of the settings file: gss_dir, device_id, port_name...)\n"
          "    --copy-from DOSDIR  first copy GSSCGI.SYS and the device's driver from\n"
-         "                        DOSDIR into the GSS files directory\n"
+         "                        DOSDIR, a full DOS path such as A:\\, into the GSS\n"
+         "                        files directory\n"
          "    --backup            first back the startup files up as CONFIG.SAV and\n"
          "                        AUTOEXEC.SAV\n"
          "    --dry-run           change nothing: print the differences and the copies\n"

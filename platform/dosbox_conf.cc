@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -183,6 +184,13 @@ void parse_mount_line(const std::vector<Word>& words, bool image_command, int li
                           ", which the installer does not know: skipped");
     return;
   }
+  struct stat status {};
+  if (!image_command && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    conf->notes.push_back(where + "mount " + target + " names the file " + path +
+                          ", not a folder: skipped, as DOSBox refuses it (imgmount mounts a "
+                          "disk image)");
+    return;
+  }
   for (const DosboxMount& mount : conf->mounts) {
     if (mount.letter == letter) {
       conf->notes.push_back(where + drive + " is mounted already by line " +
@@ -212,6 +220,7 @@ void parse_dosbox_conf(const std::string& contents, const char* home,
   conf->mounts.clear();
   conf->notes.clear();
   conf->autoexec_lines.clear();
+  conf->autoexec_line_numbers.clear();
   std::istringstream lines(contents);
   std::string raw;
   bool in_autoexec = false;
@@ -228,6 +237,7 @@ void parse_dosbox_conf(const std::string& contents, const char* home,
     }
     if (!in_autoexec) continue;
     conf->autoexec_lines.push_back(line);
+    conf->autoexec_line_numbers.push_back(line_number);
     const std::vector<Word> words = command_words(line);
     if (words.empty()) continue;
     const std::string& command = words[0].text;
@@ -242,7 +252,16 @@ bool read_dosbox_conf(const std::string& path, const char* home,
                       const std::string& working_directory, DosboxConf* conf, std::string* error) {
   conf->file = path;
   std::string contents;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO or a device is never waited on, nor read without end: only a file is a
+  // configuration.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) &&
+      !S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    *error = "cannot read the DOSBox configuration " + path + ": it is not a regular file";
+    return false;
+  }
   bool read_all = fd >= 0;
   while (read_all) {
     char buffer[8192];
@@ -290,15 +309,76 @@ bool apply_dosbox_conf(const DosboxConf& conf, CommandLine* command_line, std::s
   return true;
 }
 
+namespace {
+
+// The directory of a cd or chdir line ("cd \\games", "cd..", "chdir d:sub"), or false for
+// another command. The shell takes "cd\\x" and "cd.." as cd followed by the rest.
+bool cd_directory(const std::vector<Word>& words, std::string* directory) {
+  const std::string& command = words[0].text;
+  for (const char* name : {"cd", "chdir"}) {
+    const size_t size = std::strlen(name);
+    if (command.compare(0, size, name) != 0) continue;
+    if (command.size() == size) {
+      *directory = words.size() > 1 ? words[1].text : "";
+      return true;
+    }
+    if (command[size] == '\\' || command[size] == '.') {
+      *directory = command.substr(size);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Follows a cd to `directory` from the drive `current`: `depth` holds how many levels below
+// its root each drive's current directory is.
+void follow_cd(std::string directory, char current, int depth[26]) {
+  char drive = current;
+  if (directory.size() >= 2 && is_ascii_letter(directory[0]) && directory[1] == ':') {
+    drive = upper_case_ascii(directory[0]);
+    directory.erase(0, 2);
+  }
+  if (directory.empty()) return;  // shows the current directory
+  int levels = directory[0] == '\\' || directory[0] == '/' ? 0 : depth[drive - 'A'];
+  size_t start = 0;
+  while (start <= directory.size()) {
+    size_t end = directory.find_first_of("\\/", start);
+    if (end == std::string::npos) end = directory.size();
+    const std::string level = directory.substr(start, end - start);
+    if (level == "..") {
+      if (levels > 0) --levels;
+    } else if (!level.empty() && level != ".") {
+      ++levels;
+    }
+    start = end + 1;
+  }
+  depth[drive - 'A'] = levels;
+}
+
+}  // namespace
+
 bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
   const char wanted = upper_case_ascii(drive);
-  char current = 'Z';  // DOSBox starts on its own drive Z:
-  for (const std::string& line : conf.autoexec_lines) {
-    const std::vector<Word> words = command_words(line);
+  char current = 'Z';  // DOSBox starts on its own drive Z:, every drive at its root
+  int depth[26] = {};
+  for (size_t index = 0; index < conf.autoexec_lines.size(); ++index) {
+    const int line_number = conf.autoexec_line_numbers[index];
+    // A drive is there for the lines after the one that mounted it.
+    const auto mounted = [&conf, line_number](char letter) {
+      for (const DosboxMount& mount : conf.mounts)
+        if (mount.letter == letter && mount.line_number < line_number) return true;
+      return false;
+    };
+    const std::vector<Word> words = command_words(conf.autoexec_lines[index]);
     if (words.empty()) continue;
     std::string target = words[0].text;
     if (words.size() == 1 && target.size() == 2 && is_ascii_letter(target[0]) && target[1] == ':') {
-      current = upper_case_ascii(target[0]);
+      if (mounted(upper_case_ascii(target[0]))) current = upper_case_ascii(target[0]);
+      continue;
+    }
+    std::string directory;
+    if (cd_directory(words, &directory)) {
+      follow_cd(lower(directory), current, depth);
       continue;
     }
     if (target == "call") {
@@ -310,8 +390,13 @@ bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
       target_drive = upper_case_ascii(target[0]);
       target.erase(0, 2);
     }
-    if (!target.empty() && (target[0] == '\\' || target[0] == '/')) target.erase(0, 1);
-    if ((target == "autoexec.bat" || target == "autoexec") && target_drive == wanted) return true;
+    // A name without a leading backslash is looked for in the drive's current directory.
+    const bool from_root = !target.empty() && (target[0] == '\\' || target[0] == '/');
+    if (from_root) target.erase(0, 1);
+    if ((target == "autoexec.bat" || target == "autoexec") && target_drive == wanted &&
+        mounted(target_drive) && (from_root || depth[target_drive - 'A'] == 0)) {
+      return true;
+    }
   }
   return false;
 }

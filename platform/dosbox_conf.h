@@ -29,6 +29,7 @@ struct DosboxConf {
   std::vector<DosboxMount> mounts;          // in the order of the lines, each letter once
   std::vector<std::string> notes;           // mounts that were skipped, and why
   std::vector<std::string> autoexec_lines;  // the [autoexec] lines, blanks trimmed
+  std::vector<int> autoexec_line_numbers;   // the line of each of them in the file, from 1
 };
 
 // Reads the [autoexec] mounts out of `contents`, the bytes of the file `conf->file`. `home`
@@ -48,7 +49,8 @@ bool read_dosbox_conf(const std::string& path, const char* home,
 // a --partition names a letter that is a drive neither way.
 bool apply_dosbox_conf(const DosboxConf& conf, CommandLine* command_line, std::string* error);
 
-// Whether the [autoexec] lines run the AUTOEXEC.BAT in the root of `drive` ('A' to 'Z').
+// Whether the [autoexec] lines run the AUTOEXEC.BAT in the root of `drive` ('A' to 'Z'), once
+// a line before has mounted it.
 bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive);
 
 // The [autoexec] line that runs the AUTOEXEC.BAT of `drive` and comes back.

@@ -1,6 +1,7 @@
 #include "platform/dosbox_conf.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -93,6 +94,11 @@ TEST(DosboxConf, MountLinesToDrives) {
        "imgmount e /x/e.img -ide 1m\n",
        "C folder /home/u/DOS Games; A folder /home/u/gss; E image /x/e.img",
        {"D: is a CD-ROM (/x/my cd.iso)"}},
+      {"a file mounted as a folder is refused, and the letter stays free",
+       "[autoexec]\nmount c " + std::string(RAZADARUZ_SOURCE_DIR) + "/CMakeLists.txt\nmount c /c\n",
+       "C folder /c",
+       {"my.conf:2: mount c names the file " + std::string(RAZADARUZ_SOURCE_DIR) +
+        "/CMakeLists.txt, not a folder: skipped"}},
       {"no [autoexec] at all", "[dosbox]\nmemsize=16\nmount c /c\n", "", {}},
   };
   for (const auto& c : cases) {
@@ -138,6 +144,15 @@ TEST(DosboxConf, ReadsTheFileAsDebiansDosboxWritesItOrSaysWhyNot) {
   error.clear();
   EXPECT_FALSE(read_dosbox_conf(folder.path, "/home/u", folder.path, &conf, &error));
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  // Neither a FIFO that nobody writes nor a device without end is waited on or read.
+  ASSERT_EQ(mkfifo("fifo.conf", 0600), 0);
+  for (const char* path : {"fifo.conf", "/dev/zero"}) {
+    SCOPED_TRACE(path);
+    error.clear();
+    EXPECT_FALSE(read_dosbox_conf(path, "/home/u", folder.path, &conf, &error));
+    EXPECT_EQ(error, std::string("cannot read the DOSBox configuration ") + path +
+                         ": it is not a regular file");
+  }
   leave_temporary_folder(folder);
 }
 
@@ -182,6 +197,17 @@ TEST(DosboxConf, TellsWhetherAutoexecRunsTheBootDrivesBatch) {
       {"mount c /c\nc:\n# call autoexec.bat\n", 'C', false},
       {"mount c /c\nc:\nrem autoexec.bat\n", 'C', false},
       {"mount d /d\nd:\ncall autoexec.bat\n", 'D', true},
+      // A name without a backslash is looked for in the current directory, which cd moves.
+      {"mount c /c\nc:\ncd \\games\nautoexec\n", 'C', false},
+      {"mount c /c\nc:\ncd games\ncd ..\nautoexec\n", 'C', true},
+      {"mount c /c\nc:\ncd\\games\ncall c:autoexec.bat\n", 'C', false},
+      {"mount c /c\nc:\nCD GAMES\ncall \\autoexec.bat\n", 'C', true},
+      {"mount c /c\nc:\nchdir games\ncd..\nautoexec.bat\n", 'C', true},
+      {"mount c /c\ncd c:\\games\nc:\nautoexec\n", 'C', false},
+      {"mount c /c\nc:\ncd games\ncd \\\nautoexec\n", 'C', true},
+      // Before its mount line the drive is not there: the call fails, and so does "c:".
+      {"call c:\\autoexec.bat\nmount c /c\n", 'C', false},
+      {"c:\nmount c /c\nautoexec\n", 'C', false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.autoexec);

@@ -9,6 +9,7 @@
 #include "platform/critical_error.h"
 #include "platform/disk_image_drive.h"
 #include "platform/dos_drives.h"
+#include "platform/text_helpers.h"
 
 namespace razadaruz {
 
@@ -69,7 +70,35 @@ void clear_recorded_file_changes() {
   changes().clear();
 }
 
+std::string drive_place(char letter) {
+  const char upper = upper_case_ascii(letter);
+  const int drive = upper - 'A';
+  const std::string name = std::string("drive ") + upper + ":";
+  const bool image = is_image_drive(drive);
+  const std::string& place = image ? image_drive_file(drive) : drive_host_folder(drive);
+  if (place.empty()) return "no host folder is " + name;
+  return name + (image ? " is the disk image " : " is the folder ") + place +
+         (host_entry_exists(place) ? "" : ", which does not exist");
+}
+
+std::string drive_failure(const std::string& dos_path, bool with_place) {
+  if (dos_path.size() < 2 || dos_path[1] != ':' || !is_ascii_letter(dos_path[0])) return "";
+  const std::string root = dos_path.substr(0, 2) + "\\";
+  // Only the critical error of this look tells how the drive failed; an earlier one stays.
+  const int16_t earlier_critical_error = critical_error_code;
+  critical_error_code = -1;
+  ResolvedPath resolved;
+  const bool ready = resolve_dos_path(root.c_str(), &resolved);
+  const int16_t raised = critical_error_code;
+  critical_error_code = earlier_critical_error;
+  if (ready) return "";
+  const std::string reason = raised == -1 ? "the drive cannot be read" : critical_reason(raised);
+  return with_place ? reason + " (" + drive_place(dos_path[0]) + ")" : reason;
+}
+
 std::string unreadable_reason(const char* dos_path, int error_number) {
+  const std::string failure = drive_failure(dos_path);
+  if (!failure.empty()) return failure;
   if (!dos_entry_exists(dos_path)) return "there is no such file";
   std::string host_path;
   struct stat status;

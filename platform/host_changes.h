@@ -62,8 +62,19 @@ FileChange replace_dos_file_as_step(const char* step, const std::string& dos_pat
                                     const std::string* old_contents, const std::string& contents,
                                     const char* temporary_path);
 
+// Where drive `letter` ('A' to 'Z') is on the host, for a message about a path that names
+// nothing there: "drive C: is the folder /u/c, which does not exist", "drive C: is the disk
+// image /pc/hdd.img", "no host folder is drive C:".
+std::string drive_place(char letter);
+
+// Why the drive of the full DOS path `dos_path` cannot be used, with its place on the host:
+// "the drive is not ready (drive B: is the folder /u/b, which does not exist)"; "" when the
+// drive can be read, or `dos_path` names no drive. Without `with_place`, the reason alone.
+std::string drive_failure(const std::string& dos_path, bool with_place = true);
+
 // Why the DOS file `dos_path` could not be read, errno having been `error_number` after the
-// attempt: there is none, it is no file (a directory, a device), or the host's reason.
+// attempt: its drive failed, there is none, it is no file (a directory, a device), or the
+// host's reason.
 std::string unreadable_reason(const char* dos_path, int error_number);
 
 // The host's reason for a failure that left `error_number` in errno, such as "No space left on

@@ -48,12 +48,23 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     std::fprintf(stderr, "razadaruz: %s\n", prepared.error.c_str());
     return prepared.exit_status;
   }
+  // The folder of drive C: that a first run makes stands only while a dry run looks.
+  const std::string dos = host_join(working_directory, "dos");
+  const bool first_run = !command_line.any_drive && !host_entry_exists(host_join(dos, "c")) &&
+                         !host_entry_exists(host_join(dos, "C"));
+  const bool dos_existed = host_entry_exists(dos);
   std::string drive_error;
   if (!set_up_drives(command_line, working_directory, &drive_error)) {
+    if (first_run && command_line.dry_run && !dos_existed) ::rmdir(dos.c_str());
     std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
     return 1;
   }
-  const ScriptedOutcome outcome = run_scripted_install(command_line, dosbox);
+  ScriptedOutcome outcome = run_scripted_install(command_line, dosbox);
+  if (first_run && command_line.dry_run) {
+    outcome.output =
+        "Would make the folder " + host_join(dos, "c") + " as drive C:.\n" + outcome.output;
+    if (::rmdir(host_join(dos, "c").c_str()) == 0 && !dos_existed) ::rmdir(dos.c_str());
+  }
   const int printed = print_and_exit_status(outcome.output);
   return outcome.exit_status != 0 ? outcome.exit_status : printed;
 }

@@ -24,17 +24,17 @@ constexpr int banner_ms = 2000;
 
 // The settings file as the user finds it on the host: its full path.
 std::string settings_host_path() {
-  if (settings_file_name[0] == '/') return settings_file_name;
+  if (settings_file_path[0] == '/') return settings_file_path;
   char folder[PATH_MAX];
-  if (getcwd(folder, sizeof folder) == nullptr) return settings_file_name;
-  return std::string(folder) + "/" + settings_file_name;
+  if (getcwd(folder, sizeof folder) == nullptr) return settings_file_path;
+  return std::string(folder) + "/" + settings_file_path;
 }
 
 // Saves the settings and keeps in the record of the run what that did to the file: written,
 // unchanged (the same choices as before) or failed with the reason.
 bool save_and_record_settings(std::string* error) {
   std::string before;
-  const bool existed = read_host_file(settings_file_name, &before);
+  const bool existed = read_host_file(settings_file_path, &before);
   const bool saved = save_settings(error);
   FileChange change{ChangeKind::failed, "settings file", "", settings_host_path(), ""};
   if (!saved) {

@@ -106,6 +106,22 @@ TEST_F(RunFlowTest, TheSavedSettingsFileIsRecordedOnlyAsAChangeWhenItsBytesChang
   EXPECT_NE(outcome.error.find(recorded_file_changes()[0].reason), std::string::npos);
 }
 
+TEST_F(RunFlowTest, TheSettingsFileOfSettingsIsTheOneRecorded) {
+  // razadaruz.set already holds what the run saves; the run's own file is new.
+  script_keys("Y8Y");
+  ASSERT_EQ(run_installation().exit_status, 0);
+  settings_file_path = "other.set";
+  clear_recorded_file_changes();
+  reset_scripted_machine();
+  script_keys("Y8Y");
+  EXPECT_EQ(run_installation().exit_status, 0);
+  const std::vector<FileChange> changes = recorded_file_changes();
+  settings_file_path = settings_file_name;
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, ChangeKind::written);
+  EXPECT_EQ(changes[0].host_path, folder.path + "/other.set");
+}
+
 TEST_F(RunFlowTest, InstallsTheCriticalErrorHandlerFirst) {
   reset_scripted_machine();
   script_keys("N");

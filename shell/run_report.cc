@@ -39,13 +39,21 @@ bool holds_installers_bytes(const std::vector<FileChange>& changes, const std::s
 // say it, and the image for a file inside a disk image.
 std::string describe(const FileChange& change) {
   std::string text = change.dos_path;
-  if (!change.host_path.empty()) {
+  std::string host_path = change.host_path;
+  // A step that failed before it reached the file names it now, or where its drive is.
+  ResolvedPath resolved;
+  if (host_path.empty() && !change.dos_path.empty() &&
+      resolve_dos_path(change.dos_path.c_str(), &resolved, Report::silent)) {
+    host_path = resolved.host_path;
+  }
+  if (!host_path.empty()) {
     const bool the_file_itself =
         change.dos_path.empty() ||
-        same_dos_path(last_level(change.host_path, '/'), last_level(change.dos_path, '\\'));
-    const std::string where =
-        the_file_itself ? change.host_path : "in the disk image " + change.host_path;
+        same_dos_path(last_level(host_path, '/'), last_level(change.dos_path, '\\'));
+    const std::string where = the_file_itself ? host_path : "in the disk image " + host_path;
     text += text.empty() ? where : " (" + where + ")";
+  } else if (change.dos_path.size() >= 2 && change.dos_path[1] == ':') {
+    text += " (" + drive_place(change.dos_path[0]) + ")";
   }
   if (!change.step.empty() && !same_dos_path(change.step, last_level(change.dos_path, '\\'))) {
     text += ", " + change.step;
@@ -78,9 +86,7 @@ DriverCheck check_driver(const std::string& dos_path) {
 }  // namespace
 
 std::string dos_path_with_host_path(const std::string& dos_path) {
-  FileChange place{ChangeKind::unchanged, "", dos_path, "", ""};
-  if (!host_path_of(dos_path.c_str(), &place.host_path)) return dos_path;
-  return describe(place);
+  return describe(FileChange{ChangeKind::unchanged, "", dos_path, "", ""});
 }
 
 namespace {
@@ -117,10 +123,20 @@ void add_dosbox_advice(const std::vector<FileChange>& changes, const DosboxConf&
   const std::string autoexec_bat = boot_file("AUTOEXEC.BAT");
   if (holds_installers_bytes(changes, autoexec_bat) &&
       !dosbox_autoexec_runs_batch(dosbox, settings.boot_drive)) {
+    // Right after the drive is mounted, so that the setting is made before anything the
+    // section starts afterwards (the program itself, an exit).
+    std::string where = "to [autoexec] in " + dosbox.file + ", after a line that mounts " +
+                        std::string(1, upper_case_ascii(settings.boot_drive)) +
+                        ": (it has none yet)";
+    for (const DosboxMount& mount : dosbox.mounts) {
+      if (mount.letter == upper_case_ascii(settings.boot_drive)) {
+        where = "to [autoexec] in " + dosbox.file + ", right after the mount of " +
+                std::string(1, mount.letter) + ": on line " + std::to_string(mount.line_number);
+      }
+    }
     *report += "DOSBox runs " + autoexec_bat +
-               " only when its [autoexec] section calls it: add this line at the end of "
-               "[autoexec] in " +
-               dosbox.file + ":\n    " + dosbox_autoexec_call_line(settings.boot_drive) + "\n";
+               " only when its [autoexec] section calls it: add this line " + where + ":\n    " +
+               dosbox_autoexec_call_line(settings.boot_drive) + "\n";
   }
   const std::string config_sys = boot_file("CONFIG.SYS");
   if (holds_installers_bytes(changes, config_sys)) {
@@ -131,12 +147,32 @@ void add_dosbox_advice(const std::vector<FileChange>& changes, const DosboxConf&
   }
 }
 
+// Whether a step after `changes[index]` wrote the same file, or found it holding those bytes:
+// a failure that a later Complete Installation or copy made good.
+bool done_later(const std::vector<FileChange>& changes, size_t index) {
+  const FileChange& failed = changes[index];
+  for (size_t later = index + 1; later < changes.size(); ++later) {
+    const FileChange& change = changes[later];
+    if ((change.kind == ChangeKind::written || change.kind == ChangeKind::unchanged) &&
+        change.step == failed.step && same_dos_path(change.dos_path, failed.dos_path) &&
+        (!failed.dos_path.empty() || change.host_path == failed.host_path)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string run_report(const std::vector<FileChange>& changes, const DosboxConf* dosbox) {
   std::string written;
   std::string not_done;
-  for (const FileChange& change : changes) {
+  for (size_t index = 0; index < changes.size(); ++index) {
+    const FileChange& change = changes[index];
+    if ((change.kind == ChangeKind::failed || change.kind == ChangeKind::declined) &&
+        done_later(changes, index)) {
+      continue;
+    }
     switch (change.kind) {
       case ChangeKind::written:
         written += "  " + describe(change) + "\n";

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/dos_drives.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 
@@ -103,6 +105,53 @@ TEST_F(RunReportTest, EveryWriterFailed) {
             "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG): not written, declined\n");
 }
 
+TEST_F(RunReportTest, AStepThatFailedBeforeReachingItsFileSaysWhereOnTheHostItWasMeant) {
+  const std::string a = drive_folder('A');
+  // Drive A: has no folder yet: the drive, not the file, is what is missing.
+  const std::string not_ready = unreadable_reason("A:\\GSSCGI.SYS", ENOENT);
+  EXPECT_EQ(not_ready,
+            "the drive is not ready (drive A: is the folder " + a + ", which does not exist)");
+  EXPECT_EQ(unreadable_reason("C:\\GSSCGI.SYS", ENOENT), "there is no such file");
+  EXPECT_EQ(dos_path_with_host_path("A:\\GSS"),
+            "A:\\GSS (drive A: is the folder " + a + ", which does not exist)");
+  EXPECT_EQ(report({FileChange{ChangeKind::failed, "CONFIG.SYS", "A:\\CONFIG.SYS", "",
+                               "the drive is not ready"},
+                    FileChange{ChangeKind::failed, "copy of GSSCGI.SYS", "C:\\LQ50\\GSSCGI.SYS", "",
+                               "A:\\GSSCGI.SYS cannot be read: " + not_ready}}),
+            "This run changed nothing on the host.\n"
+            "Not done:\n"
+            "  A:\\CONFIG.SYS (drive A: is the folder " +
+                a +
+                ", which does not exist): failed: the drive is not ready\n"
+                "  C:\\LQ50\\GSSCGI.SYS (<c>/LQ50/GSSCGI.SYS), copy of GSSCGI.SYS: failed: "
+                "A:\\GSSCGI.SYS cannot be read: " +
+                not_ready + "\n");
+  map_drive(0, "");
+  EXPECT_EQ(report({FileChange{ChangeKind::failed, "CONFIG.SYS", "A:\\CONFIG.SYS", "",
+                               "the drive is not ready"}}),
+            "This run changed nothing on the host.\nNot done:\n"
+            "  A:\\CONFIG.SYS (no host folder is drive A:): failed: the drive is not ready\n");
+}
+
+TEST_F(RunReportTest, AFailureThatALaterStepMadeGoodIsNotLeftUndone) {
+  put_drivers("\xFF\xFF\xFF\xFF", "MZ");
+  // Complete Installation with no disk in C:, then again once the disk is in.
+  std::vector<FileChange> changes = {
+      change(ChangeKind::failed, "CONFIG.SYS", "C:\\CONFIG.SYS", "the drive is not ready"),
+      change(ChangeKind::declined, "CGI.CFG", "C:\\LQ50\\GSS\\CGI.CFG"),
+      change(ChangeKind::written, "CONFIG.SYS", "C:\\CONFIG.SYS"),
+      change(ChangeKind::unchanged, "backup of CONFIG.SYS", "C:\\LQ50\\GSS\\CGI.CFG"),
+  };
+  EXPECT_EQ(report(changes),
+            "This run changed on the host:\n"
+            "  C:\\CONFIG.SYS (<c>/CONFIG.SYS)\n"
+            "Not done:\n"
+            "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG): not written, declined\n");
+  // Failing after a success is failing still.
+  std::swap(changes[0], changes[2]);
+  EXPECT_NE(report(changes).find("C:\\CONFIG.SYS (<c>/CONFIG.SYS): failed"), std::string::npos);
+}
+
 TEST_F(RunReportTest, WarnsOfAMissingOrWrongDriverThatConfigSysLoads) {
   put_drivers("", "GSSCGI.SYS is on disk 2\r\n");
   EXPECT_EQ(report(completed_installation()),
@@ -142,12 +191,19 @@ TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
                 "Note: /h/.dosbox/dosbox.conf:3: D: is a CD-ROM (/cd), not a drive for the "
                 "installer: skipped\n"
                 "DOSBox runs C:\\AUTOEXEC.BAT only when its [autoexec] section calls it: add "
-                "this line at the end of [autoexec] in /h/.dosbox/dosbox.conf:\n"
+                "this line to [autoexec] in /h/.dosbox/dosbox.conf, right after the mount of "
+                "C: on line 2:\n"
                 "    call C:\\AUTOEXEC.BAT\n" +
                 config_sys_note);
 
   parse_dosbox_conf("[autoexec]\nmount c ~/c\nc:\nautoexec.bat\n", "/h", "/w", &dosbox);
   EXPECT_EQ(report(completed_installation(), &dosbox), head + config_sys_note);
+  // A boot drive that the file does not mount needs its mount first.
+  parse_dosbox_conf("[autoexec]\nmount d ~/d\n", "/h", "/w", &dosbox);
+  EXPECT_NE(report(completed_installation(), &dosbox)
+                .find("add this line to [autoexec] in /h/.dosbox/dosbox.conf, after a line that "
+                      "mounts C: (it has none yet):\n    call C:\\AUTOEXEC.BAT\n"),
+            std::string::npos);
   // Nothing written, nothing to add.
   EXPECT_EQ(report({}, &dosbox), "This run changed nothing on the host.\n");
 }

@@ -11,6 +11,7 @@
 #include "files/file_copy.h"
 #include "platform/critical_error.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_text.h"
 #include "platform/host_changes.h"
 #include "platform/host_files.h"
 #include "platform/text_helpers.h"
@@ -31,6 +32,9 @@ namespace {
 
 // Whether the assignments made the port an output file that is to be created.
 bool output_file_wanted = false;
+
+// Why a file cannot be made where a directory (or another entry) already has its name.
+constexpr const char not_a_file[] = "something that is not a file stands at its name";
 
 ScriptedOutcome refusal(int status, std::string error) {
   ScriptedOutcome outcome;
@@ -55,10 +59,21 @@ void show_difference(const std::string& dos_path, const std::string* old_content
   const std::string label = diff_label(dos_path, host_path_or_none(dos_path));
   if (old_contents == nullptr) {
     *output += unified_diff("", contents, absent_file_label, label);
-  } else if (only_line_ends_differ(*old_contents, contents)) {
-    *output += "Only the line ends of " + label + " would change.\n";
+    return;
+  }
+  // The old lines as the writers read them: a carriage return alone ends a line too, and an
+  // end-of-file mark ends the text.
+  const DosTextReader reader = dos_text_reader(*old_contents);
+  std::string old_lines;
+  append_dos_lines(old_lines, *old_contents, 0, reader.end);
+  if (*old_contents == contents) return;
+  if (text_lines(old_lines) == text_lines(contents)) {
+    *output +=
+        "Only the line ends of " + label +
+        (reader.end < old_contents->size() ? ", and the bytes from its end-of-file mark on," : "") +
+        " would change.\n";
   } else {
-    *output += unified_diff(*old_contents, contents, label, label);
+    *output += unified_diff(old_lines, contents, label, label);
   }
 }
 
@@ -67,10 +82,10 @@ void show_difference(const std::string& dos_path, const std::string* old_content
 const std::string* dry_old_contents(const std::string& dos_path, std::string* contents,
                                     bool* readable, std::string* output) {
   // A drive with no disk, or one that cannot be read, would fail the step.
-  const std::string root = dos_path.substr(0, 3);
-  if (!check_drive(root.c_str())) {
+  const std::string failure = drive_failure(dos_path);
+  if (!failure.empty()) {
     *readable = false;
-    *output += "The drive " + root + " cannot be read: " + dos_path + " would not be written.\n";
+    *output += dos_path + " would not be written: " + failure + ".\n";
     return nullptr;
   }
   errno = 0;
@@ -98,6 +113,16 @@ void dry_startup_file(const char* name, bool config_sys, std::string* output) {
   show_difference(path, old_or_none, contents, output);
 }
 
+// The first level of the directory `path` (a full path) that is a file, where the directory
+// cannot be made; "" when there is none.
+std::string file_in_the_way(const std::string& path) {
+  for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
+    const std::string level = path.substr(0, end);
+    if (level.size() > 3 && dos_file_exists(level.c_str())) return level;
+    if (end == std::string::npos) return "";
+  }
+}
+
 // The copies of --backup and --copy-from that a run would make.
 void dry_copies(const CommandLine& command_line, std::string* output) {
   if (command_line.backup) {
@@ -105,18 +130,42 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
       const std::string source =
           boot_file((std::string(name) + (name[0] == 'A' ? ".BAT" : ".SYS")).c_str());
       const std::string backup = boot_file((std::string(name) + ".SAV").c_str());
-      *output += dos_file_exists(source.c_str())
-                     ? "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n"
-                     : source + " does not exist: it would not be backed up.\n";
+      const std::string failure = drive_failure(source);
+      if (!failure.empty()) {
+        *output += source + " would not be backed up: " + failure + ".\n";
+      } else if (dos_entry_exists(source.c_str()) && !dos_file_exists(source.c_str())) {
+        *output += source + " would not be backed up: it is not a file.\n";
+      } else {
+        *output += dos_file_exists(source.c_str())
+                       ? "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n"
+                       : source + " does not exist: it would not be backed up.\n";
+      }
     }
   }
   if (!command_line.copy_from.empty()) {
     const std::string source_dir = upper_case_ascii(command_line.copy_from);
     for (const std::string& file :
          {std::string(settings.base_driver_file), std::string(settings.driver_name) + ".SYS"}) {
+      const std::string source = join_dos_path(source_dir, file);
       const std::string destination = join_dos_path(settings.gss_dir, file);
-      *output += "Would copy " + join_dos_path(source_dir, file) + " to " +
-                 dos_path_with_host_path(destination) + ".\n";
+      // A source that cannot be read would fail the copy.
+      DosFileReader reader{};
+      errno = 0;
+      if (!open_dos_file(source.c_str(), &reader)) {
+        *output += source + " cannot be read (" + unreadable_reason(source.c_str(), errno) +
+                   "): it would not be copied.\n";
+        continue;
+      }
+      close_dos_file(&reader);
+      const std::string blocked = file_in_the_way(settings.gss_dir);
+      if (!blocked.empty()) {
+        *output += source + " would not be copied: the file " + dos_path_with_host_path(blocked) +
+                   " stands where the GSS files directory would be made.\n";
+      } else if (same_dos_file(source.c_str(), destination.c_str())) {
+        *output += source + " would not be copied: it is the destination itself.\n";
+      } else {
+        *output += "Would copy " + source + " to " + dos_path_with_host_path(destination) + ".\n";
+      }
     }
   }
 }
@@ -124,15 +173,33 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
 std::string dry_run(const CommandLine& command_line) {
   std::string output;
   if (output_file_wanted && !dos_file_exists(settings.port_name)) {
-    output += "Would create the output file " + dos_path_with_host_path(settings.port_name) + ".\n";
+    const std::string failure = drive_failure(settings.port_name);
+    if (!failure.empty()) {
+      output += std::string("The output file ") + settings.port_name +
+                " would not be created: " + failure + ".\n";
+    } else if (dos_entry_exists(settings.port_name)) {
+      output += "The output file " + dos_path_with_host_path(settings.port_name) +
+                " would not be created: " + not_a_file + ".\n";
+    } else {
+      output +=
+          "Would create the output file " + dos_path_with_host_path(settings.port_name) + ".\n";
+    }
   }
   dry_startup_file("CONFIG.SYS", true, &output);
   dry_startup_file("AUTOEXEC.BAT", false, &output);
   const std::string cgi_cfg = join_dos_path(settings.gss_dir, "CGI.CFG");
-  std::string old;
-  bool readable = true;
-  const std::string* old_or_none = dry_old_contents(cgi_cfg, &old, &readable, &output);
-  if (readable) show_difference(cgi_cfg, old_or_none, cgi_cfg_contents(settings), &output);
+  const std::string blocked = file_in_the_way(settings.gss_dir);
+  if (!cgi_cfg_fits(settings.gss_dir)) {
+    output += cgi_cfg + " would not be written: the directory's name leaves no room for CGI.CFG.\n";
+  } else if (!blocked.empty()) {
+    output += cgi_cfg + " would not be written: the file " + dos_path_with_host_path(blocked) +
+              " stands where its directory would be made.\n";
+  } else {
+    std::string old;
+    bool readable = true;
+    const std::string* old_or_none = dry_old_contents(cgi_cfg, &old, &readable, &output);
+    if (readable) show_difference(cgi_cfg, old_or_none, cgi_cfg_contents(settings), &output);
+  }
   dry_copies(command_line, &output);
   return output;
 }
@@ -148,6 +215,8 @@ void create_output_file() {
     errno = 0;
     if (create_empty_dos_file(settings.port_name)) {
       change.kind = ChangeKind::written;
+    } else if (dos_entry_exists(settings.port_name)) {
+      change.reason = not_a_file;
     } else {
       change.reason = host_reason(errno, "it cannot be created");
     }
@@ -232,10 +301,24 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
   if (output_file_wanted) create_output_file();
   if (command_line.backup) {
     for (const StartupFile kind : {StartupFile::autoexec_bat, StartupFile::config_sys}) {
+      const char* name = kind == StartupFile::autoexec_bat ? "AUTOEXEC.BAT" : "CONFIG.SYS";
+      // A boot drive with no disk, or a directory at the startup file's name, is a failed
+      // backup, not a file that is not there. The report names where the drive is.
+      std::string failure = drive_failure(boot_file(name), false);
+      if (failure.empty() && dos_entry_exists(boot_file(name).c_str()) &&
+          !dos_file_exists(boot_file(name).c_str())) {
+        failure = "it is not a file";
+      }
+      if (!failure.empty()) {
+        const std::string backup =
+            boot_file(kind == StartupFile::autoexec_bat ? "AUTOEXEC.SAV" : "CONFIG.SAV");
+        record_file_change(
+            FileChange{ChangeKind::failed, std::string("backup of ") + name, backup, "", failure});
+        continue;
+      }
       FileChange change;
       if (!back_up_under_default_name(kind, &change)) {
-        notes += boot_file(kind == StartupFile::autoexec_bat ? "AUTOEXEC.BAT" : "CONFIG.SYS") +
-                 " does not exist: it was not backed up.\n";
+        notes += boot_file(name) + std::string(" does not exist: it was not backed up.\n");
       }
     }
   }

@@ -149,36 +149,79 @@ TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   EXPECT_EQ(tree(), before);
   EXPECT_EQ(outcome.exit_status, 0);
   const std::string c = drive_folder('C');
-  EXPECT_EQ(outcome.output,
-            "--- C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" + "+++ C:\\CONFIG.SYS\t" + c +
-                "/CONFIG.SYS\n" +
-                "@@ -1,2 +1,4 @@\n"
-                " FILES=30\n"
-                " BUFFERS=10\n"
-                "+DEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\n"
-                "+DEVICE=C:\\LQ50\\GSS\\GSSCGI.SYS /T\n"
-                "Only the line ends of C:\\AUTOEXEC.BAT\t" +
-                c + "/AUTOEXEC.BAT would change.\n" +
-                "--- /dev/null\n"
-                "+++ C:\\LQ50\\GSS\\CGI.CFG\t" +
-                c + "/LQ50/GSS/CGI.CFG\n" +
-                "@@ -0,0 +1,6 @@\n"
-                "+PRINTER=EPSONLQC\n"
-                "+EPSONLQC=LPT1\n"
-                "+ORIENTATION=LANDSCAPE\n"
-                "+FF=ON\n"
-                "+PAPER=NARROW\n"
-                "+RESOLUTION=180\n"
-                "Would copy C:\\AUTOEXEC.BAT to C:\\AUTOEXEC.SAV (" +
-                c + "/AUTOEXEC.SAV).\n" + "Would copy C:\\CONFIG.SYS to C:\\CONFIG.SAV (" + c +
-                "/CONFIG.SAV).\n" + "Would copy A:\\GSSCGI.SYS to C:\\LQ50\\GSS\\GSSCGI.SYS (" + c +
-                "/LQ50/GSS/GSSCGI.SYS).\n" +
-                "Would copy A:\\EPSONLQC.SYS to C:\\LQ50\\GSS\\EPSONLQC.SYS (" + c +
-                "/LQ50/GSS/EPSONLQC.SYS).\n" + "This run changed nothing on the host.\n");
+  EXPECT_EQ(
+      outcome.output,
+      "--- C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" + "+++ C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" +
+          "@@ -1,2 +1,4 @@\n"
+          " FILES=30\n"
+          " BUFFERS=10\n"
+          "+DEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\n"
+          "+DEVICE=C:\\LQ50\\GSS\\GSSCGI.SYS /T\n"
+          "Only the line ends of C:\\AUTOEXEC.BAT\t" +
+          c + "/AUTOEXEC.BAT would change.\n" +
+          "--- /dev/null\n"
+          "+++ C:\\LQ50\\GSS\\CGI.CFG\t" +
+          c + "/LQ50/GSS/CGI.CFG\n" +
+          "@@ -0,0 +1,6 @@\n"
+          "+PRINTER=EPSONLQC\n"
+          "+EPSONLQC=LPT1\n"
+          "+ORIENTATION=LANDSCAPE\n"
+          "+FF=ON\n"
+          "+PAPER=NARROW\n"
+          "+RESOLUTION=180\n"
+          "Would copy C:\\AUTOEXEC.BAT to C:\\AUTOEXEC.SAV (" +
+          c + "/AUTOEXEC.SAV).\n" + "Would copy C:\\CONFIG.SYS to C:\\CONFIG.SAV (" + c +
+          "/CONFIG.SAV).\n" + "Would copy A:\\GSSCGI.SYS to C:\\LQ50\\GSS\\GSSCGI.SYS (" + c +
+          "/LQ50/GSS/GSSCGI.SYS).\n" +
+          "A:\\EPSONLQC.SYS cannot be read (there is no such file): it would not be copied.\n" +
+          "This run changed nothing on the host.\n");
   // Quiet leaves the report out, never the difference.
   options.quiet = true;
   const ScriptedOutcome quiet = complete(options);
   EXPECT_EQ(quiet.output + "This run changed nothing on the host.\n", outcome.output);
+
+  // The old lines are those the writers read: a carriage return alone ends one, and an
+  // end-of-file mark ends the text.
+  write_host_file_for_test(host('C', "CONFIG.SYS"), "FILES=30\rBUFFERS=9\r\x1aJUNK");
+  write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "SET CGIPATH=C:\\LQ50\\GSS\r\n\x1a");
+  const std::string text = complete(options).output;
+  EXPECT_NE(
+      text.find("@@ -1,2 +1,4 @@\n FILES=30\n BUFFERS=9\n+DEVICE=C:\\LQ50\\GSS\\EPSONLQC.SYS\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("AUTOEXEC.BAT, and the bytes from its end-of-file mark on, would change.\n"),
+            std::string::npos)
+      << text;
+
+  // A file where the GSS files directory is to be made would fail CGI.CFG.
+  write_host_file_for_test(host('C', "LQ50"), "not a directory");
+  const std::string blocked = complete(options).output;
+  EXPECT_NE(blocked.find("C:\\LQ50\\GSS\\CGI.CFG would not be written: the file C:\\LQ50 (" +
+                         host('C', "LQ50") + ") stands where its directory would be made.\n"),
+            std::string::npos)
+      << blocked;
+  EXPECT_EQ(blocked.find("CGI.CFG\t"), std::string::npos) << blocked;
+  EXPECT_NE(blocked.find("A:\\GSSCGI.SYS would not be copied: the file C:\\LQ50 ("),
+            std::string::npos)
+      << blocked;
+  // Nor in a directory whose name leaves no room for the file's.
+  CommandLine long_directory = options;
+  long_directory.assignments = {"gss_dir=C:\\" + std::string(190, 'D')};
+  const std::string too_long = complete(long_directory).output;
+  EXPECT_NE(
+      too_long.find("would not be written: the directory's name leaves no room for CGI.CFG.\n"),
+      std::string::npos)
+      << too_long;
+  EXPECT_EQ(too_long.find("CGI.CFG\t"), std::string::npos) << too_long;
+  // Nor is a driver copied onto itself.
+  std::filesystem::remove(host('C', "LQ50"));
+  write_host_file_for_test(host('C', "LQ50/GSS/GSSCGI.SYS"), "MZ");
+  options.copy_from = "C:\\LQ50\\GSS";
+  const std::string itself = complete(options).output;
+  EXPECT_NE(itself.find("C:\\LQ50\\GSS\\GSSCGI.SYS would not be copied: it is the destination "
+                        "itself.\n"),
+            std::string::npos)
+      << itself;
 }
 
 TEST_F(ScriptedInstallTest, RefusesWhatTheScreensCouldNotChooseBeforeAnythingIsDone) {
@@ -232,6 +275,32 @@ TEST_F(ScriptedInstallTest, SetChangesOnlyThisRunAndMakesTheOutputFile) {
   EXPECT_NE(cgi_cfg.find("=C:\\PLOTS\\OUT.PLT\r\n"), std::string::npos) << cgi_cfg;
   EXPECT_EQ(host_file_for_test(settings_file_path), stored);
   EXPECT_FALSE(fs::exists(settings_file_name));
+
+  // A directory at the output file's name, or a drive with no disk, is told as it is, and a
+  // dry run promises no output file there.
+  const struct {
+    const char* port;
+    const char* failed;
+    const char* dry;
+  } refused[] = {
+      {"port_name=C:\\PLOTS",
+       "output file: failed: something that is not a file stands at its name",
+       "The output file C:\\PLOTS ("},
+      {"port_name=A:\\OUT.PLT", "output file: failed: the directory A:\\",
+       "The output file A:\\OUT.PLT would not be created: the drive is not ready"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.port);
+    options.assignments = {c.port};
+    options.dry_run = false;
+    const ScriptedOutcome failed = complete(options);
+    EXPECT_EQ(failed.exit_status, 3);
+    EXPECT_NE(failed.output.find(c.failed), std::string::npos) << failed.output;
+    options.dry_run = true;
+    const ScriptedOutcome dry = complete(options);
+    EXPECT_NE(dry.output.find(c.dry), std::string::npos) << dry.output;
+    EXPECT_EQ(dry.output.find("Would create the output file"), std::string::npos) << dry.output;
+  }
 }
 
 TEST_F(ScriptedInstallTest, CopiesTheDriversIntoTheGssDirectory) {
@@ -282,6 +351,21 @@ TEST_F(ScriptedInstallTest, BackupKeepsTheStartupFilesThatThereAre) {
   EXPECT_EQ(outcome.exit_status, 0) << outcome.output;
   EXPECT_EQ(host_file_for_test(host('C', "CONFIG.SAV")), config_sys);
   EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.SAV")), "PATH C:\\DOS\r\n");
+
+  // A directory at the name of a startup file is there, and cannot be backed up.
+  fs::remove(host('C', "CONFIG.SYS"));
+  fs::create_directory(host('C', "CONFIG.SYS"));
+  outcome = complete(options);
+  EXPECT_EQ(outcome.exit_status, 3);
+  EXPECT_NE(outcome.output.find("backup of CONFIG.SYS: failed: it is not a file\n"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_EQ(outcome.output.find("does not exist"), std::string::npos) << outcome.output;
+  options.dry_run = true;
+  outcome = complete(options);
+  EXPECT_NE(outcome.output.find("C:\\CONFIG.SYS would not be backed up: it is not a file.\n"),
+            std::string::npos)
+      << outcome.output;
 }
 
 TEST_F(ScriptedInstallTest, ABootDriveWithNoDiskFailsAtOnce) {
@@ -292,15 +376,39 @@ TEST_F(ScriptedInstallTest, ABootDriveWithNoDiskFailsAtOnce) {
   EXPECT_NE(outcome.output.find("CONFIG.SYS"), std::string::npos) << outcome.output;
   EXPECT_FALSE(fs::exists(drive_folder('A')));
   EXPECT_TRUE(scripted_waits().empty());
-  // A dry run says so instead of showing a new file.
+  // A dry run says so, and where the drive is, instead of showing a new file.
   options.dry_run = true;
+  const std::string not_ready = ": the drive is not ready (drive A: is the folder " +
+                                drive_folder('A') + ", which does not exist)";
   const ScriptedOutcome dry = complete(options);
   EXPECT_EQ(dry.exit_status, 0);
-  EXPECT_NE(
-      dry.output.find("The drive A:\\ cannot be read: A:\\CONFIG.SYS would not be written.\n"),
-      std::string::npos)
+  EXPECT_NE(dry.output.find("A:\\CONFIG.SYS would not be written" + not_ready + ".\n"),
+            std::string::npos)
       << dry.output;
   EXPECT_EQ(dry.output.find("/dev/null"), std::string::npos) << dry.output;
+
+  // Its startup files are not missing but out of reach: each backup is a failed step, and a
+  // dry run makes no copy from a drive with no disk.
+  options.dry_run = false;
+  options.backup = true;
+  const ScriptedOutcome backup = complete(options);
+  EXPECT_EQ(backup.exit_status, 3);
+  EXPECT_NE(
+      backup.output.find("A:\\CONFIG.SAV (drive A: is the folder " + drive_folder('A') +
+                         ", which does not exist), backup of CONFIG.SYS: failed: the drive is not "
+                         "ready\n"),
+      std::string::npos)
+      << backup.output;
+  EXPECT_EQ(backup.output.find("does not exist: it was not backed up"), std::string::npos)
+      << backup.output;
+  options.dry_run = true;
+  options.assignments.clear();
+  options.copy_from = "A:\\";
+  const ScriptedOutcome copies = complete(options);
+  EXPECT_NE(copies.output.find("A:\\GSSCGI.SYS cannot be read (the drive is not ready"),
+            std::string::npos)
+      << copies.output;
+  EXPECT_EQ(copies.output.find("Would copy A:"), std::string::npos) << copies.output;
 }
 
 }  // namespace
