@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 
 namespace razadaruz {
@@ -59,7 +61,41 @@ bool replaceable(const std::string& path) {
   return false;
 }
 
+// The temporary files of the replacements under way, as plain bytes a signal handler may
+// read. An entry is filled before it is marked in use, and marked free before it is reused.
+constexpr int pending_capacity = 4;
+char pending_paths[pending_capacity][PATH_MAX];
+volatile sig_atomic_t pending_in_use[pending_capacity];
+
+// Notes `path` as the temporary file of a replacement under way; gives its entry, or -1
+// when the table is full or the path too long (the file is then only not removed on a
+// signal).
+int note_pending(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int entry = 0; entry < pending_capacity; ++entry) {
+    if (pending_in_use[entry] != 0) continue;
+    std::memcpy(pending_paths[entry], path.c_str(), path.size() + 1);
+    pending_in_use[entry] = 1;
+    return entry;
+  }
+  return -1;
+}
+
+// Frees the entry of the temporary file `path`, unless it has been reused for another.
+void forget_pending(int* entry, const std::string& path) {
+  if (*entry >= 0 && pending_in_use[*entry] != 0 && path == pending_paths[*entry]) {
+    pending_in_use[*entry] = 0;
+  }
+  *entry = -1;
+}
+
 }  // namespace
+
+void remove_pending_temporary_files() {
+  for (int entry = 0; entry < pending_capacity; ++entry) {
+    if (pending_in_use[entry] != 0) ::unlink(pending_paths[entry]);
+  }
+}
 
 int create_new_host_file(const std::string& path, unsigned mode) {
   struct stat status;
@@ -108,6 +144,7 @@ bool begin_host_replacement(const std::string& path, const std::string& temporar
   replacement->fd = fd;
   replacement->host_path = path;
   replacement->temporary_host_path = temporary_path;
+  replacement->pending = note_pending(temporary_path);
   return true;
 }
 
@@ -139,6 +176,9 @@ bool finish_host_replacement(HostReplacement* replacement, std::string* error) {
     abandon_host_replacement(replacement);
     return false;
   }
+  // The name is the file's now; while the folder is still held no other run has made a new
+  // file at the temporary name.
+  forget_pending(&replacement->pending, replacement->temporary_host_path);
   replacement->temporary_host_path.clear();
   sync_host_folder(folder_of(replacement->host_path));
   unlock_folder(&replacement->lock);
@@ -151,6 +191,7 @@ void abandon_host_replacement(HostReplacement* replacement) {
   if (!replacement->temporary_host_path.empty()) {
     ::unlink(replacement->temporary_host_path.c_str());
   }
+  forget_pending(&replacement->pending, replacement->temporary_host_path);
   replacement->temporary_host_path.clear();
   unlock_folder(&replacement->lock);
 }

@@ -23,7 +23,8 @@ struct HostReplacement {
   int fd = -1;
   std::string host_path;
   std::string temporary_host_path;
-  FolderLock lock;  // the folder held while the replacement runs
+  FolderLock lock;   // the folder held while the replacement runs
+  int pending = -1;  // its entry among the temporary files under way, -1 when none
   // For a file inside a disk image: its drive, and its DOS path there ("\\LQ50\\CGI.CFG" as
   // levels); the bytes are written to an unnamed host file first.
   int image_drive = -1;
@@ -60,6 +61,11 @@ bool finish_host_replacement(HostReplacement* replacement, std::string* error);
 // Gives up a replacement: the temporary file is removed, the old file left as it was, the
 // lock let go. Nothing when the replacement is finished or was never begun.
 void abandon_host_replacement(HostReplacement* replacement);
+
+// Removes the temporary files of the replacements under way, for a run that a signal ends
+// in the middle of one: safe to call from a signal handler (it only unlinks). The old files
+// stay as they were.
+void remove_pending_temporary_files();
 
 // Gives up its replacement when it goes out of scope unfinished, so that no early return
 // leaves a temporary file behind.

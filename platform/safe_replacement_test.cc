@@ -63,6 +63,35 @@ TEST_F(SafeReplacementTest, TheGuardGivesUpAReplacementLeftUnfinishedAndKeepsAFi
   EXPECT_EQ(names(), std::vector<std::string>{"FILE"});
 }
 
+// What a signal handler removes: the temporary files of replacements under way, and no file
+// that a replacement finished or gave up has left at such a name.
+TEST_F(SafeReplacementTest, OnlyTheTemporaryFilesOfReplacementsUnderWayAreRemovedOnASignal) {
+  write_host_file_for_test("FILE", "old");
+  write_host_file_for_test("OTHER", "other");
+  HostReplacement first;
+  HostReplacement second;
+  ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", ".", &first, nullptr));
+  ASSERT_TRUE(begin_host_replacement("OTHER", "OTHER.TMP", "", &second, nullptr));
+  ASSERT_TRUE(write_host_replacement(&first, "half", 4, nullptr));
+  remove_pending_temporary_files();
+  EXPECT_EQ(names(), (std::vector<std::string>{"FILE", "OTHER"}));
+  std::string bytes;
+  ASSERT_TRUE(read_host_file("FILE", &bytes));
+  EXPECT_EQ(bytes, "old");
+  abandon_host_replacement(&first);
+  abandon_host_replacement(&second);
+
+  HostReplacement finished;
+  ASSERT_TRUE(begin_host_replacement("FILE", "FILE.TMP", ".", &finished, nullptr));
+  ASSERT_TRUE(write_host_replacement(&finished, "new", 3, nullptr));
+  ASSERT_TRUE(finish_host_replacement(&finished, nullptr));
+  write_host_file_for_test("FILE.TMP", "someone else's");
+  remove_pending_temporary_files();
+  EXPECT_EQ(names(), (std::vector<std::string>{"FILE", "FILE.TMP", "OTHER"}));
+  ASSERT_TRUE(read_host_file("FILE", &bytes));
+  EXPECT_EQ(bytes, "new");
+}
+
 TEST_F(SafeReplacementTest, TheNewFileKeepsTheOldOnesOwnerAndAccess) {
   write_host_file_for_test("FILE", "old");
   const bool root_user = ::geteuid() == 0;

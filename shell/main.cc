@@ -14,6 +14,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dosbox_conf.h"
 #include "platform/host_changes.h"
+#include "platform/safe_replacement.h"
 #include "platform/terminal.h"
 #include "settings/device_listing.h"
 #include "settings/install_settings.h"
@@ -38,11 +39,23 @@ int print_and_exit_status(const std::string& text) {
   return 1;
 }
 
+// A signal that ends --complete in the middle of a replacement: its temporary file goes, the
+// file it was to replace stays as it was, and the status is 128 plus the signal's number.
+void end_script_on_signal(int signal_number) {
+  razadaruz::remove_pending_temporary_files();
+  _exit(128 + signal_number);
+}
+
 // --complete: the settings checked first, then the drives, then the installation; the
 // terminal is never taken.
 int complete_without_screens(const razadaruz::CommandLine& command_line,
                              const char* working_directory, const razadaruz::DosboxConf* dosbox) {
   using namespace razadaruz;
+  struct sigaction action {};
+  action.sa_handler = end_script_on_signal;
+  sigfillset(&action.sa_mask);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    sigaction(signal_number, &action, nullptr);
   const ScriptedOutcome prepared = prepare_scripted_install(command_line);
   if (prepared.exit_status != 0) {
     std::fprintf(stderr, "razadaruz: %s\n", prepared.error.c_str());

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""The real program's --complete ended by a signal while it writes large startup files: the
+status is 128 plus the signal's number, each file is the old one or the new one, byte for
+byte, and no temporary file is left on the drive, whichever of Ctrl+C, SIGTERM, SIGHUP and
+SIGQUIT ends it and whenever it comes."""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
+SETTINGS = (b"C:\\LQ50\\GSS\r\n105\r\nLPT1\r\nLANDSCAPE\r\nA\r\n6\r\n6\r\nON\r\nOFF\r\n"
+            b"EVEN\r\n2400\r\nE\r\n8\r\n1\r\nC\r\n\0\r\n\0\r\n")
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def make_drive(folder, megabytes):
+    """A C: folder with a CONFIG.SYS and an AUTOEXEC.BAT of about `megabytes` MiB of short
+    lines with Unix line ends, which the program converts as it writes."""
+    os.makedirs(folder)
+    lines = b"".join(b"REM line %07d of the user's own\n" % i for i in range(32768))
+    for name in ("CONFIG.SYS", "AUTOEXEC.BAT"):
+        with open(os.path.join(folder, name), "wb") as f:
+            for _ in range(megabytes):
+                f.write(lines)
+
+
+def files_of(folder):
+    found = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+def run(binary, folder, settings):
+    return subprocess.Popen(
+        [binary, "--complete", "--quiet", "--drive", "C=" + folder, "--settings", settings],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("--trials", type=int, default=12)
+    parser.add_argument("--megabytes", type=int, default=32)
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="razadaruz_signalled_")
+    try:
+        settings = os.path.join(work, "chosen.set")
+        with open(settings, "wb") as f:
+            f.write(SETTINGS)
+        # The files as they are before and after a whole run.
+        reference = os.path.join(work, "reference")
+        make_drive(reference, args.megabytes)
+        old = files_of(reference)
+        whole = run(args.binary, reference, settings)
+        if whole.wait(timeout=120) != 0:
+            fail("the whole run: status %d %s" % (whole.returncode, whole.stderr.read()))
+        new = files_of(reference)
+        interrupted = 0
+        for trial in range(args.trials):
+            ending = SIGNALS[trial % len(SIGNALS)]
+            folder = os.path.join(work, "c%02d" % trial)
+            make_drive(folder, args.megabytes)
+            process = run(args.binary, folder, settings)
+            time.sleep(0.02 + 0.3 * trial / args.trials)
+            process.send_signal(ending)
+            status = process.wait(timeout=120)
+            what = "trial %d, %s" % (trial, ending.name)
+            if status == 128 + ending:
+                interrupted += 1
+            elif status != 0:
+                fail("%s: status %d, not %d or 0 %s"
+                     % (what, status, 128 + ending, process.stderr.read()))
+            left = files_of(folder)
+            extra = sorted(set(left) - set(new))
+            if extra:
+                fail("%s: left %s" % (what, extra))
+            for name, data in left.items():
+                if data != new[name] and data != old.get(name):
+                    fail("%s: %s is neither the old file nor the new one" % (what, name))
+            shutil.rmtree(folder)
+        if interrupted == 0:
+            fail("no run was ended by its signal; the files are too small to catch one")
+        print("%d of %d runs ended by their signal, each leaving whole files and no temporary "
+              "one" % (interrupted, args.trials))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
