@@ -97,7 +97,7 @@ std::string drive_failure(const std::string& dos_path, bool with_place) {
 }
 
 std::string unreadable_reason(const char* dos_path, int error_number) {
-  const std::string failure = drive_failure(dos_path);
+  std::string failure = drive_failure(dos_path);
   if (!failure.empty()) return failure;
   if (!dos_entry_exists(dos_path)) return "there is no such file";
   std::string host_path;

@@ -115,7 +115,7 @@ TEST_F(RunFlowTest, TheSettingsFileOfSettingsIsTheOneRecorded) {
   reset_scripted_machine();
   script_keys("Y8Y");
   EXPECT_EQ(run_installation().exit_status, 0);
-  const std::vector<FileChange> changes = recorded_file_changes();
+  const std::vector<FileChange>& changes = recorded_file_changes();
   settings_file_path = settings_file_name;
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0].kind, ChangeKind::written);

@@ -117,7 +117,7 @@ void dry_startup_file(const char* name, bool config_sys, std::string* output) {
 // cannot be made; "" when there is none.
 std::string file_in_the_way(const std::string& path) {
   for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
-    const std::string level = path.substr(0, end);
+    std::string level = path.substr(0, end);
     if (level.size() > 3 && dos_file_exists(level.c_str())) return level;
     if (end == std::string::npos) return "";
   }
