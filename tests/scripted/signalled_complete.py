@@ -65,9 +65,12 @@ def main():
         reference = os.path.join(work, "reference")
         make_drive(reference, args.megabytes)
         old = files_of(reference)
+        began = time.monotonic()
         whole = run(args.binary, reference, settings)
         if whole.wait(timeout=120) != 0:
             fail("the whole run: status %d %s" % (whole.returncode, whole.stderr.read()))
+        # The signals come at moments spread over the time a whole run takes here and now.
+        duration = time.monotonic() - began
         new = files_of(reference)
         interrupted = 0
         for trial in range(args.trials):
@@ -75,16 +78,21 @@ def main():
             folder = os.path.join(work, "c%02d" % trial)
             make_drive(folder, args.megabytes)
             process = run(args.binary, folder, settings)
-            time.sleep(0.02 + 0.3 * trial / args.trials)
+            time.sleep(duration * (0.1 + 0.8 * trial / args.trials))
             process.send_signal(ending)
             status = process.wait(timeout=120)
             what = "trial %d, %s" % (trial, ending.name)
+            left = files_of(folder)
             if status == 128 + ending:
                 interrupted += 1
+            elif status == -ending:
+                # Ended by the signal before the program had begun to take it (a slow start, a
+                # loaded machine): only right when nothing was written yet.
+                if left != old:
+                    fail("%s: killed by the signal after the drive was changed" % what)
             elif status != 0:
                 fail("%s: status %d, not %d or 0 %s"
                      % (what, status, 128 + ending, process.stderr.read()))
-            left = files_of(folder)
             extra = sorted(set(left) - set(new))
             if extra:
                 fail("%s: left %s" % (what, extra))
