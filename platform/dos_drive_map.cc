@@ -35,6 +35,8 @@ Drive drives[drive_count];
 // Each drive's current directory: DOS levels below the root, upper case.
 std::vector<std::string> directories[drive_count];
 int the_current_drive = drive_c;
+// The host folders the last set_up_drives made, in the order it made them.
+std::vector<std::string> made_folders;
 
 // Whether `drive` numbers one of the drive letters.
 bool is_drive(int drive) {
@@ -153,6 +155,7 @@ bool set_up_drives(const CommandLine& command_line, const std::string& working_d
                    std::string* error) {
   for (Drive& drive : drives)
     drive.forced_error = no_forced_error;
+  made_folders.clear();
   the_current_drive = drive_c;
   if (command_line.any_drive) {
     for (int drive = 0; drive < drive_count; ++drive) {
@@ -194,8 +197,10 @@ bool set_up_drives(const CommandLine& command_line, const std::string& working_d
   }
   // A first run gets an empty C: drive.
   if (!host_entry_exists(folders[drive_c])) {
-    const bool made = (::mkdir(dos.c_str(), 0777) == 0 || errno == EEXIST) &&
-                      ::mkdir(folders[drive_c].c_str(), 0777) == 0;
+    bool made = ::mkdir(dos.c_str(), 0777) == 0;
+    if (made) made_folders.push_back(dos);
+    made = (made || errno == EEXIST) && ::mkdir(folders[drive_c].c_str(), 0777) == 0;
+    if (made) made_folders.push_back(folders[drive_c]);
     if (!made) {
       if (error != nullptr) {
         *error =
@@ -209,6 +214,10 @@ bool set_up_drives(const CommandLine& command_line, const std::string& working_d
   for (int drive = 0; drive < drive_count; ++drive)
     map_drive(drive, folders[drive]);
   return true;
+}
+
+const std::vector<std::string>& folders_made_for_drives() {
+  return made_folders;
 }
 
 void map_drive(int drive, const std::string& host_folder) {

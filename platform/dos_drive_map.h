@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/disk_image_probe.h"
 #include "platform/dos_paths.h"
@@ -27,6 +28,10 @@ inline constexpr int drive_count = 26;
 // Gives false with a reason in `error` when dos/c cannot be made, or an image is no longer one.
 bool set_up_drives(const CommandLine& command_line, const std::string& working_directory,
                    std::string* error);
+
+// The host folders the last set_up_drives made (dos, then dos/c, for a first run), in the
+// order it made them; empty when it made none.
+const std::vector<std::string>& folders_made_for_drives();
 
 // Makes `host_folder` drive `drive` (an empty folder unmaps it), its current directory the
 // root. For tests and set_up_drives.

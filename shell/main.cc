@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
@@ -61,22 +62,24 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     std::fprintf(stderr, "razadaruz: %s\n", prepared.error.c_str());
     return prepared.exit_status;
   }
-  // The folder of drive C: that a first run makes stands only while a dry run looks.
-  const std::string dos = host_join(working_directory, "dos");
-  const bool first_run = !command_line.any_drive && !host_entry_exists(host_join(dos, "c")) &&
-                         !host_entry_exists(host_join(dos, "C"));
-  const bool dos_existed = host_entry_exists(dos);
   std::string drive_error;
-  if (!set_up_drives(command_line, working_directory, &drive_error)) {
-    if (first_run && command_line.dry_run && !dos_existed) ::rmdir(dos.c_str());
+  const bool drives_set_up = set_up_drives(command_line, working_directory, &drive_error);
+  // The folders a first run makes for drive C: stand only while a dry run looks.
+  const std::vector<std::string> made =
+      command_line.dry_run ? folders_made_for_drives() : std::vector<std::string>{};
+  const auto take_back_made_folders = [&made] {
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
+      ::rmdir(folder->c_str());
+  };
+  if (!drives_set_up) {
+    take_back_made_folders();
     std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
     return 1;
   }
   ScriptedOutcome outcome = run_scripted_install(command_line, dosbox);
-  if (first_run && command_line.dry_run) {
-    outcome.output =
-        "Would make the folder " + host_join(dos, "c") + " as drive C:.\n" + outcome.output;
-    if (::rmdir(host_join(dos, "c").c_str()) == 0 && !dos_existed) ::rmdir(dos.c_str());
+  if (!made.empty()) {
+    outcome.output = "Would make the folder " + made.back() + " as drive C:.\n" + outcome.output;
+    take_back_made_folders();
   }
   const int printed = print_and_exit_status(outcome.output);
   return outcome.exit_status != 0 ? outcome.exit_status : printed;
