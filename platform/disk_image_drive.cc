@@ -640,10 +640,14 @@ bool finish_image_replacement(HostReplacement* replacement) {
     errno = failure;
     return false;
   }
+  // A file at the temporary name is overwritten, whatever its attributes say.
+  if (at_temporary.existing == temporary_levels.size()) {
+    run_mtools("mattrib", state.work_fd, offset, {"-r", "-s", "-h", temporary});
+  }
   // The new bytes go in under the temporary name first, so that a disk too full for them
   // leaves the old file as it was.
-  MtoolsRun run = run_mtools("mcopy", state.work_fd, offset, {"-o", mtools_host_file, temporary},
-                             replacement->fd);
+  MtoolsRun run = run_mtools("mcopy", state.work_fd, offset,
+                             {"-D", "o", mtools_host_file, temporary}, replacement->fd);
   abandon_host_replacement(replacement);
   bool succeeded = run.status == 0;
   int failure = 0;
@@ -659,6 +663,16 @@ bool finish_image_replacement(HostReplacement* replacement) {
       // The new file keeps what DOS's attributes say of the old one.
       if (!attributes_of(state.work_fd, offset, target, &attributes)) {
         refuse(EIO, "the attributes of the old file cannot be read");
+        failure = errno;
+        run_mtools("mdel", state.work_fd, offset, {temporary});
+        succeeded = false;
+      }
+    }
+    if (succeeded && !attributes.empty()) {
+      // mdel would ask before removing a read-only or system file: it is asked nothing.
+      run = run_mtools("mattrib", state.work_fd, offset, {"-r", "-s", "-h", target});
+      if (run.status != 0) {
+        refuse_after(run, "the attributes of the old file cannot be cleared");
         failure = errno;
         run_mtools("mdel", state.work_fd, offset, {temporary});
         succeeded = false;

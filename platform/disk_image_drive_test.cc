@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_drives_test_fixture.h"
 #include "platform/host_changes.h"
+#include "platform/host_program.h"
 
 namespace razadaruz {
 namespace {
@@ -215,6 +218,72 @@ TEST_F(DiskImageDriveTest, AReplacedFileKeepsItsReadOnlyHiddenAndSystemAttribute
   EXPECT_EQ(output, "  A  SHR     ::/CONFIG.SYS\n  A          ::/NEW.SYS\n");
   EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
   EXPECT_EQ(fsck(), "");
+}
+
+// Puts a folder of stand-in programs first on the PATH for the life of the object.
+class StandInPrograms {
+ public:
+  explicit StandInPrograms(const std::string& folder) : folder_(folder) {
+    const char* path = std::getenv("PATH");
+    old_path_ = path != nullptr ? path : "/usr/bin:/bin";
+    fs::create_directories(folder_);
+    ::setenv("PATH", (folder_ + ":" + old_path_).c_str(), 1);
+  }
+  ~StandInPrograms() { ::setenv("PATH", old_path_.c_str(), 1); }
+  StandInPrograms(const StandInPrograms&) = delete;
+  StandInPrograms& operator=(const StandInPrograms&) = delete;
+
+  void add(const std::string& name, const std::string& script) const {
+    write_host(folder_ + "/" + name, "#!/bin/sh\n" + script + "\n");
+    ::chmod((folder_ + "/" + name).c_str(), 0755);
+  }
+
+ private:
+  std::string folder_;
+  std::string old_path_;
+};
+
+TEST_F(DiskImageDriveTest, AnMtoolsProgramThatNeverEndsFailsTheStepAndLeavesTheImageAsItWas) {
+  const std::string before = read_host(hdd);
+  const std::string pid_file = root + "/pid";
+  {
+    const StandInPrograms stand_ins(root + "/bin");
+    stand_ins.add("mcopy", "echo $$ > " + pid_file + "; exec sleep 1000");
+    errno = 0;
+    EXPECT_FALSE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
+  }
+  EXPECT_EQ(host_reason(errno, "?"),
+            "mcopy did not finish within " + std::to_string(program_no_progress_seconds) + " s");
+  EXPECT_EQ(read_host(hdd), before) << "the image is byte for byte the old one";
+  EXPECT_FALSE(process_is_running(std::stoi(read_host(pid_file))))
+      << "the stand-in is left running";
+  EXPECT_EQ(entries_of(root),
+            (std::vector<std::string>{"bin", "c", "floppy.img", "hdd.img", "pid", "scratch"}))
+      << "no copy of the image is left beside it";
+}
+
+TEST_F(DiskImageDriveTest, TheUsersMtoolsConfigurationChangesNothing) {
+  // A configuration in the home folder that would change how mdir lists names
+  // ("CONFIG.SYS" in place of "CONFIG   SYS") and let mtools keep long names.
+  const std::string home = root + "/home";
+  fs::create_directories(home);
+  write_host(home + "/.mtoolsrc", "MTOOLS_DOTTED_DIR=1\nMTOOLS_NO_VFAT=0\n");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home != nullptr ? old_home : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ImageLookupResult found;
+  const bool looked_up = look_up_image_levels(drive_c, {"CONFIG.SYS"}, &found);
+  const bool replaced = replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr);
+  if (old_home != nullptr) {
+    ::setenv("HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  ASSERT_TRUE(looked_up);
+  EXPECT_EQ(found.existing, 1U) << "CONFIG.SYS is found";
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(tree(), "::/CONFIG.SYS\n");
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
 }
 
 TEST_F(DiskImageDriveTest, ACommandReplacesTheImageOnceAtItsEnd) {

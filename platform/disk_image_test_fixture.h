@@ -21,6 +21,17 @@ extern char** environ;
 
 namespace razadaruz {
 
+// Whether the process `pid` still runs: it exists and is no zombie waiting to be reaped (a
+// process whose parent has gone becomes a child of a process that may reap it late).
+inline bool process_is_running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const size_t end_of_name = text.rfind(") ");
+  return end_of_name != std::string::npos && end_of_name + 2 < text.size() &&
+         text[end_of_name + 2] != 'Z';
+}
+
 // Runs `argv` (the program looked up in PATH) with its standard input from `input_path` (or
 // /dev/null when empty) and its standard output and error both into `output`. Gives true when
 // it ran and exited with status 0; otherwise false, with the command's output and how it ended
