@@ -2,9 +2,9 @@
 
 Debian's dosbox writes its default configuration on its first run; the test adds the mount lines
 a user would, completes an installation in tmux on those drives, and then lets DOS itself run
-the AUTOEXEC.BAT that was written: once through the client script (RAZADARUZ_DOSBOX_CLIENT, by
-default clients/dosbox_autoexec.sh in the shared folder beside the repository), once through the
-very configuration file with the [autoexec] line the report tells the user to add.
+the AUTOEXEC.BAT that was written: once through tests/clients/dosbox_run.sh on a copy of C:,
+once through the very configuration file with the [autoexec] line the report tells the user to
+add.
 """
 
 import glob
@@ -19,8 +19,7 @@ from tmux_terminal import TmuxTerminal
 
 PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CLIENT = os.environ.get("RAZADARUZ_DOSBOX_CLIENT",
-                        os.path.join(REPOSITORY, "..", "shared", "clients", "dosbox_autoexec.sh"))
+DOSBOX_RUN = os.path.join(REPOSITORY, "tests", "clients", "dosbox_run.sh")
 SELECTION = "Selection: 0"
 HEADLESS = {"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}
 
@@ -29,16 +28,13 @@ def dosbox(home, *args):
     """Runs Debian's dosbox headless with `home` as the home folder."""
     environment = dict(os.environ, HOME=home, **HEADLESS)
     return subprocess.run(["timeout", "60", "dosbox", "-noconsole", *args], cwd=home,
-                          env=environment, capture_output=True)
+                          env=environment, stdin=subprocess.DEVNULL, capture_output=True)
 
 
 class DosboxConfiguration(unittest.TestCase):
     def setUp(self):
         if shutil.which("dosbox") is None:
             self.skipTest("dosbox is not installed (apt-get install dosbox)")
-        if not os.access(CLIENT, os.X_OK):
-            self.skipTest("the DOSBox client script %s is missing; set RAZADARUZ_DOSBOX_CLIENT"
-                          % CLIENT)
         self.work = tempfile.mkdtemp(prefix="razadaruz_dosbox_")
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         self.home = os.path.join(self.work, "home")
@@ -85,9 +81,11 @@ class DosboxConfiguration(unittest.TestCase):
             with open(os.path.join(c, "LQ50", "GSS", name), "rb") as f:
                 self.assertEqual(f.read(), data)
 
-        client = subprocess.run([CLIENT, c, "C:\\LQ50\\GSS"], capture_output=True, text=True,
-                                timeout=120)
-        self.assertEqual(client.returncode, 0, client.stdout + client.stderr)
+        # DOS runs the AUTOEXEC.BAT written and ends up with the CGIPATH typed.
+        run = subprocess.run([DOSBOX_RUN, c, "call C:\\AUTOEXEC.BAT", "set > C:\\OUT.TXT"],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr.decode(errors="replace"))
+        self.assertIn("CGIPATH=C:\\LQ50\\GSS", run.stdout.decode("ascii").split("\r\n"))
 
         # The user's own configuration with the line the report offers: DOS ends up with the
         # same CGIPATH.
