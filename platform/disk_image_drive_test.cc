@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,18 +166,63 @@ TEST_F(DiskImageDriveTest, AFileWithALongNameIsSeenByItsShortName) {
   EXPECT_FALSE(dos_entry_exists("C:\\Long Name.txt"));
 }
 
-TEST_F(DiskImageDriveTest, NamesThatDoNotFitEightThreeCannotBeMade) {
-  ASSERT_TRUE(make_directory("C:\\LQ50"));
-  const std::string before = tree();
-  EXPECT_FALSE(make_directory("C:\\LONGERTHAN8"));
-  EXPECT_FALSE(make_directory("C:\\LQ50\\A.LONG"));
-  EXPECT_FALSE(replace_dos_file("C:\\LQ50\\TOOLONGNAME.SYS", "x", nullptr));
-  EXPECT_FALSE(create_empty_dos_file("C:\\A.B.C"));
-  EXPECT_EQ(tree(), before);
-  EXPECT_FALSE(fits_eight_three(""));
-  EXPECT_FALSE(fits_eight_three(".SYS"));
+// DOS cuts a longer name to its 8.3 form before it looks it up or makes it, and so does every
+// drive: a folder (D:) and an image (C:) alike. A name DOS cannot hold at all is not made.
+TEST_F(DiskImageDriveTest, NamesAreCutToTheirEightThreeFormOnEveryKindOfDrive) {
+  struct Case {
+    const char* typed;
+    bool directory;
+    const char* made;  // null: cannot be made
+  };
+  const Case cases[] = {
+      {"LEDGERQUILL", true, "LEDGERQU"},
+      {"GSS.DRIVERS", true, "GSS.DRI"},
+      {"TOOLONGNAME.CONFIG", false, "TOOLONGN.CON"},
+      {"EXACTLY8.EXT", false, "EXACTLY8.EXT"},
+      {"NOEXT.", false, "NOEXT"},
+      {"A.B.C", true, nullptr},
+      {"A.B.C", false, nullptr},
+      {".SYS", false, nullptr},
+  };
+  const std::string d_folder = root + "/d";
+  fs::create_directories(d_folder);
+  map_drive(3, d_folder);
+  for (const char* drive : {"C:\\", "D:\\"}) {
+    const bool image = drive[0] == 'C';
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(drive) + c.typed);
+      const std::string path = std::string(drive) + c.typed;
+      const bool made =
+          c.directory ? make_directory(path.c_str()) : replace_dos_file(path.c_str(), "x", nullptr);
+      EXPECT_EQ(made, c.made != nullptr);
+      if (c.made == nullptr) continue;
+      EXPECT_TRUE(dos_entry_exists(path.c_str())) << "found by the name as typed";
+      EXPECT_TRUE(dos_entry_exists((std::string(drive) + c.made).c_str()));
+    }
+    const std::string expected_names = "EXACTLY8.EXT GSS.DRI LEDGERQU NOEXT TOOLONGN.CON ";
+    std::string names;
+    if (image) {
+      std::vector<std::string> lines;
+      std::istringstream listing(tree());
+      for (std::string line; std::getline(listing, line);) {
+        if (line != "::/CONFIG.SYS") lines.push_back(line.substr(3, line.find('/', 3) - 3));
+      }
+      std::sort(lines.begin(), lines.end());
+      for (const std::string& name : lines)
+        names += name + " ";
+    } else {
+      for (const std::string& name : entries_of(d_folder))
+        names += name + " ";
+    }
+    EXPECT_EQ(names, expected_names) << "the entries made have the cut names";
+  }
+  // A path through a long name reaches the cut directory.
+  ASSERT_TRUE(make_directory("C:\\LEDGERQUILL\\GSS"));
+  ASSERT_TRUE(replace_dos_file("C:\\LEDGERQUILL\\GSS\\CGI.CFG", "DRIVER=X\r\n", nullptr));
+  EXPECT_EQ(file("::/LEDGERQU/GSS/CGI.CFG"), "DRIVER=X\r\n");
+  EXPECT_EQ(fsck(), "");
   EXPECT_TRUE(fits_eight_three("ZQGSSCGI.TMP"));
-  EXPECT_TRUE(fits_eight_three("GSS"));
+  EXPECT_FALSE(fits_eight_three(".SYS"));
 }
 
 // mtools keeps an apostrophe only in a long name, with a mangled short one ("A_B~1") beside

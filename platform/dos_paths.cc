@@ -193,6 +193,36 @@ bool is_dos_name(const std::string& name) {
   return true;
 }
 
+std::string dos_short_name(const std::string& level) {
+  const size_t dot = level.find('.');
+  const std::string base = level.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : level.substr(dot + 1);
+  std::string name = base.substr(0, 8);
+  if (!extension.empty()) name += "." + extension.substr(0, 3);
+  return name;
+}
+
+bool is_dos_level(const std::string& level) {
+  const size_t dot = level.find('.');
+  return is_dos_name(level) &&
+         (dot == std::string::npos || level.find('.', dot + 1) == std::string::npos);
+}
+
+std::string dos_path_in_short_form(const std::string& path) {
+  std::string cut;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = path.find('\\', start);
+    std::string level = path.substr(start, end == std::string::npos ? end : end - start);
+    // The drive ("C:") stays as it is, and so does a level DOS could not hold.
+    const bool drive = start == 0 && level.size() == 2 && level[1] == ':';
+    cut += !drive && is_dos_level(level) ? dos_short_name(level) : level;
+    if (end == std::string::npos) return cut;
+    cut += '\\';
+    start = end + 1;
+  }
+}
+
 bool parse_dos_path(const char* path, int current_drive,
                     const std::vector<std::string>* current_directories, DosPath* parsed) {
   if (path == nullptr || *path == '\0') return false;
@@ -219,8 +249,8 @@ bool parse_dos_path(const char* path, int current_drive,
     if (level == "..") {
       if (!parsed->levels.empty()) parsed->levels.pop_back();  // the root has no parent
     } else if (!level.empty() && level != ".") {
-      if (!is_dos_name(level)) return false;
-      parsed->levels.push_back(level);
+      if (!is_dos_level(level)) return false;
+      parsed->levels.push_back(dos_short_name(level));
     }
     level.clear();
     if (*at == '\0') break;

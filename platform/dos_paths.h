@@ -3,8 +3,9 @@
 // A DOS path is an optional drive ("C:"), then either a full path from the root ("\LQ50\GSS")
 // or a path relative to that drive's current directory ("GSS"), levels separated by "\". "."
 // stays and ".." climbs, never above the root. A level that DOS could not hold (control
-// characters, blanks and " * + , / : ; < = > ? [ \ ] |) makes the whole path unusable, so a
-// colon stands only as the second character of a path. Each level is upper-cased and looked
+// characters, blanks and " * + , / : ; < = > ? [ \ ] |, two dots, an empty base name) makes
+// the whole path unusable, so a colon stands only as the second character of a path. Each
+// level is taken in DOS's 8.3 form, as DOS cuts a longer name, then upper-cased and looked
 // up among the host entries of its folder without regard to case, so that every operation
 // finds the same entry however the path is spelled; host entries whose names DOS could not
 // hold are not seen. No path is resolved to a host entry outside its drive's folder.
@@ -27,8 +28,20 @@ std::vector<std::string> dos_upper_case_levels(const std::vector<std::string>& l
 // separators and wildcards.
 bool is_dos_name(const std::string& name);
 
+// Whether DOS could hold `level` as one level of a path: a DOS name with at most one dot.
+bool is_dos_level(const std::string& level);
+
+// The level `level` (one DOS could hold) as DOS takes it, in its 8.3 form: the base name cut
+// to 8 characters and the extension to 3 ("LEDGERQUILL" is "LEDGERQU", "GSS.DRIVERS" is
+// "GSS.DRI", "GSS." is "GSS").
+std::string dos_short_name(const std::string& level);
+
+// `path` with each of its levels that DOS could hold in its 8.3 form, the rest as it stands:
+// the name a run gives the file or directory `path` names ("C:\LEDGERQU\GSS").
+std::string dos_path_in_short_form(const std::string& path);
+
 // A DOS path taken apart: its drive (0 for A:) and its levels below the root, "." and ".."
-// applied, each level as it was written.
+// applied, each level as it was written but in its 8.3 form, as DOS takes it.
 struct DosPath {
   int drive;
   std::vector<std::string> levels;
@@ -37,7 +50,7 @@ struct DosPath {
 // Takes `path` apart; a path without a drive is on `current_drive`, and a path that does not
 // start at the root starts at `current_directories[drive]` (the levels of each drive's current
 // directory). Gives false for an empty path, a drive that is not a letter, or a level DOS
-// could not hold.
+// could not hold (is_dos_level).
 bool parse_dos_path(const char* path, int current_drive,
                     const std::vector<std::string>* current_directories, DosPath* parsed);
 

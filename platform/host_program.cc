@@ -172,8 +172,8 @@ ProgramRun run_host_program(const std::vector<std::string>& words,
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
   pid_t pid = -1;
   if (spawned == 0) {
-    spawned = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(),
-                             envp.data());
+    spawned =
+        ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);

@@ -38,9 +38,9 @@ std::string read_all(const std::string& path) {
 
 TEST(HostProgramTest, TheProgramHasNoTerminalAndReadsNothingFromTheUser) {
   // Field 6 of /proc/PID/stat is the session, 7 the controlling terminal (0: none).
-  const ProgramRun run =
-      run_shell("echo $$; cut -d' ' -f6,7 /proc/$$/stat; readlink /proc/$$/fd/0; "
-                "if (: </dev/tty) 2>/dev/null; then echo terminal; else echo no terminal; fi");
+  const ProgramRun run = run_shell(
+      "echo $$; cut -d' ' -f6,7 /proc/$$/stat; readlink /proc/$$/fd/0; "
+      "if (: </dev/tty) 2>/dev/null; then echo terminal; else echo no terminal; fi");
   ASSERT_EQ(run.status, 0) << run.errors;
   std::istringstream lines(run.output);
   std::string pid;
@@ -72,8 +72,7 @@ TEST(HostProgramTest, OutputStatusAndHandedFilesComeBack) {
 }
 
 TEST(HostProgramTest, AProgramThatCannotBeStartedSaysSo) {
-  const ProgramRun run =
-      run_host_program({"razadaruz-no-such-program"}, host_environment(), {});
+  const ProgramRun run = run_host_program({"razadaruz-no-such-program"}, host_environment(), {});
   EXPECT_EQ(run.status, -1);
   EXPECT_EQ(program_complaint("razadaruz-no-such-program", run, "?"),
             "cannot run razadaruz-no-such-program: No such file or directory");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dos_drives.h"
+#include "platform/dos_paths.h"
 #include "platform/text_helpers.h"
 #include "settings/install_settings.h"
 
@@ -38,24 +39,25 @@ bool holds_installers_bytes(const std::vector<FileChange>& changes, const std::s
 // "C:\CONFIG.SYS (/home/u/dosbox/c/CONFIG.SYS)", with the step when the path alone does not
 // say it, and the image for a file inside a disk image.
 std::string describe(const FileChange& change) {
-  std::string text = change.dos_path;
+  // The name DOS gives the file, which is the one it has on the drive.
+  const std::string dos_path = dos_path_in_short_form(change.dos_path);
+  std::string text = dos_path;
   std::string host_path = change.host_path;
   // A step that failed before it reached the file names it now, or where its drive is.
   ResolvedPath resolved;
-  if (host_path.empty() && !change.dos_path.empty() &&
-      resolve_dos_path(change.dos_path.c_str(), &resolved, Report::silent)) {
+  if (host_path.empty() && !dos_path.empty() &&
+      resolve_dos_path(dos_path.c_str(), &resolved, Report::silent)) {
     host_path = resolved.host_path;
   }
   if (!host_path.empty()) {
     const bool the_file_itself =
-        change.dos_path.empty() ||
-        same_dos_path(last_level(host_path, '/'), last_level(change.dos_path, '\\'));
+        dos_path.empty() || same_dos_path(last_level(host_path, '/'), last_level(dos_path, '\\'));
     const std::string where = the_file_itself ? host_path : "in the disk image " + host_path;
     text += text.empty() ? where : " (" + where + ")";
-  } else if (change.dos_path.size() >= 2 && change.dos_path[1] == ':') {
-    text += " (" + drive_place(change.dos_path[0]) + ")";
+  } else if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    text += " (" + drive_place(dos_path[0]) + ")";
   }
-  if (!change.step.empty() && !same_dos_path(change.step, last_level(change.dos_path, '\\'))) {
+  if (!change.step.empty() && !same_dos_path(change.step, last_level(dos_path, '\\'))) {
     text += ", " + change.step;
   }
   return text;

@@ -11,6 +11,7 @@
 #include "files/file_copy.h"
 #include "platform/critical_error.h"
 #include "platform/dos_drives.h"
+#include "platform/dos_paths.h"
 #include "platform/dos_text.h"
 #include "platform/host_changes.h"
 #include "platform/host_files.h"
@@ -56,7 +57,8 @@ std::string host_path_or_none(const std::string& dos_path) {
 // What --dry-run shows for one file: the difference between what it holds and `contents`.
 void show_difference(const std::string& dos_path, const std::string* old_contents,
                      const std::string& contents, std::string* output) {
-  const std::string label = diff_label(dos_path, host_path_or_none(dos_path));
+  const std::string label =
+      diff_label(dos_path_in_short_form(dos_path), host_path_or_none(dos_path));
   if (old_contents == nullptr) {
     *output += unified_diff("", contents, absent_file_label, label);
     return;

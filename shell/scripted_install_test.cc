@@ -94,6 +94,10 @@ TEST_F(ScriptedInstallTest, WritesTheSameBytesAsTheScreens) {
        {"device_id=301", "boot_drive=D", "gss_dir=d:\\gss", "orientation=PORTRAIT"},
        {{"d/CONFIG.SYS", "DEVICE=C:\\DOS\\ANSI.SYS\r"}, {"d/GSS/CGI.CFG", "OLD=1\r\n"}},
        true},
+      {"a GSS files directory named longer than DOS holds",
+       {"gss_dir=C:\\LEDGERQUILL\\GSS.DRIVERS"},
+       {{"c/CONFIG.SYS", "FILES=30\r\n"}},
+       false},
       {"lines ending in carriage returns alone",
        {"port_name=LPT3"},
        {{"c/CONFIG.SYS", "FILES=20\rBUFFERS=20\r"}, {"c/AUTOEXEC.BAT", "PROMPT $P$G\r"}},
@@ -133,6 +137,39 @@ TEST_F(ScriptedInstallTest, WritesTheSameBytesAsTheScreens) {
       }
     }
     restore(Tree{});
+  }
+}
+
+// DOS takes a longer directory name in its 8.3 form: the files say the path as typed, and the
+// drive, the report and the dry run have the cut name.
+TEST_F(ScriptedInstallTest, ALongDirectoryNameIsMadeAndReportedAsDosCutsIt) {
+  write_settings({"gss_dir=C:\\LedgerQuill\\GSS.DRIVERS"});
+  const std::string c = drive_folder('C');
+  CommandLine options{};
+  options.dry_run = true;
+  const ScriptedOutcome dry = complete(options);
+  EXPECT_EQ(dry.exit_status, 0) << dry.error;
+  EXPECT_NE(
+      dry.output.find("+++ C:\\LEDGERQU\\GSS.DRI\\CGI.CFG\t" + c + "/LEDGERQU/GSS.DRI/CGI.CFG\n"),
+      std::string::npos)
+      << dry.output;
+  EXPECT_NE(dry.output.find("+SET CGIPATH=C:\\LEDGERQUILL\\GSS.DRIVERS"), std::string::npos)
+      << dry.output;
+
+  const ScriptedOutcome outcome = complete({});
+  EXPECT_EQ(outcome.exit_status, 0) << outcome.output << outcome.error;
+  EXPECT_TRUE(fs::is_regular_file(c + "/LEDGERQU/GSS.DRI/CGI.CFG"));
+  EXPECT_FALSE(fs::exists(c + "/LEDGERQUILL")) << "no folder under the long name";
+  EXPECT_NE(
+      host_file_for_test(c + "/AUTOEXEC.BAT").find("SET CGIPATH=C:\\LEDGERQUILL\\GSS.DRIVERS"),
+      std::string::npos);
+  EXPECT_NE(host_file_for_test(c + "/CONFIG.SYS")
+                .find("DEVICE=C:\\LEDGERQUILL\\GSS.DRIVERS\\GSSCGI.SYS /T"),
+            std::string::npos);
+  for (const std::string& named :
+       {"C:\\LEDGERQU (" + c + "/LEDGERQU), directory",
+        "C:\\LEDGERQU\\GSS.DRI\\CGI.CFG (" + c + "/LEDGERQU/GSS.DRI/CGI.CFG)"}) {
+    EXPECT_NE(outcome.output.find(named), std::string::npos) << named << "\n" << outcome.output;
   }
 }
 
