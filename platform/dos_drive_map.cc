@@ -175,7 +175,7 @@ bool set_up_drives(const CommandLine& command_line, const std::string& working_d
       } else if (!mtools_installed()) {
         reason =
             "is a disk image, and disk images are reached through mtools, which is not "
-            "installed (mcopy, mdir, mmd, mdel and mren must be on the PATH)";
+            "installed (mcopy, mdir, mmd, mdel, mren and mattrib must be on the PATH)";
       } else {
         map_image_drive(drive, real, layout);
         continue;
