@@ -1,7 +1,7 @@
 // A machine for the benchmarks: no person and no clock. Every key wait is answered at once
 // with a Y (yes to "overwrite it?", any key to "Press a key to continue."), pauses and beeps
 // take no time.
-#include "platform/machine.h"
+#include "terminal/machine.h"
 
 namespace razadaruz {
 

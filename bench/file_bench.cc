@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "files/file_copy.h"
-#include "platform/critical_error.h"
-#include "platform/dos_drives.h"
-#include "platform/host_files.h"
+#include "records/critical_error.h"
+#include "drives/dos_drives.h"
+#include "host/host_files.h"
 #include "settings/install_settings.h"
 #include "writers/autoexec_bat.h"
 #include "writers/config_sys.h"

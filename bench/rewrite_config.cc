@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/critical_error.h"
-#include "platform/dos_drives.h"
+#include "records/critical_error.h"
+#include "drives/dos_drives.h"
 #include "settings/install_settings.h"
 #include "writers/config_sys.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/video.h"
+#include "terminal/video.h"
 
 namespace razadaruz {
 

@@ -7,7 +7,7 @@
 #include "console/keys.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "tests/scripted_machine.h"
 
 namespace razadaruz {

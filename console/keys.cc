@@ -7,8 +7,8 @@
 
 #include "console/key_hints.h"
 #include "console/screen.h"
-#include "platform/machine.h"
-#include "platform/text_helpers.h"
+#include "terminal/machine.h"
+#include "host/text_helpers.h"
 
 namespace razadaruz {
 

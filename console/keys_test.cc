@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
-#include "platform/video.h"
+#include "terminal/video.h"
 #include "tests/scripted_machine.h"
 
 namespace razadaruz {

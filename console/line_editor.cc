@@ -5,7 +5,7 @@
 #include "console/key_hints.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "platform/video.h"
+#include "terminal/video.h"
 
 namespace razadaruz {
 

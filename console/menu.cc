@@ -4,7 +4,7 @@
 
 #include "console/keys.h"
 #include "console/screen.h"
-#include "platform/text_helpers.h"
+#include "host/text_helpers.h"
 
 namespace razadaruz {
 

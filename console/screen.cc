@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text_helpers.h"
-#include "platform/video.h"
+#include "host/text_helpers.h"
+#include "terminal/video.h"
 
 namespace razadaruz {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "platform/text_helpers.h"
+#include "host/text_helpers.h"
 #include "settings/device_catalogue.h"
 #include "settings/install_settings.h"
 

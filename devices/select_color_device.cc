@@ -8,9 +8,9 @@
 #include "devices/device_list.h"
 #include "devices/serial_port_setup.h"
 #include "files/directory_check.h"
-#include "platform/dos_drives.h"
-#include "platform/host_changes.h"
-#include "platform/text_helpers.h"
+#include "drives/dos_drives.h"
+#include "records/host_changes.h"
+#include "host/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/host_changes.h"
+#include "records/host_changes.h"
 
 namespace razadaruz {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "console/screen.h"
-#include "platform/host_changes.h"
+#include "records/host_changes.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"

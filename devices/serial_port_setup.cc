@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "platform/text_helpers.h"
+#include "host/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {

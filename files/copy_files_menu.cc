@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "files/directory_check.h"
 #include "files/file_copy.h"
-#include "platform/text_helpers.h"
+#include "host/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {

@@ -1,6 +1,6 @@
 #include "files/current_place.h"
 
-#include "platform/dos_drives.h"
+#include "drives/dos_drives.h"
 
 namespace razadaruz {
 

@@ -9,9 +9,9 @@
 
 #include "console/line_editor.h"
 #include "console/screen.h"
-#include "platform/critical_error.h"
-#include "platform/dos_drives.h"
-#include "platform/host_changes.h"
+#include "records/critical_error.h"
+#include "drives/dos_drives.h"
+#include "records/host_changes.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 

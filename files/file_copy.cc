@@ -9,8 +9,8 @@
 #include "console/console.h"
 #include "files/current_place.h"
 #include "files/directory_check.h"
-#include "platform/dos_drives.h"
-#include "platform/text_helpers.h"
+#include "drives/dos_drives.h"
+#include "host/text_helpers.h"
 
 namespace razadaruz {
 

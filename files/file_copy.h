@@ -1,7 +1,7 @@
 // Copying one driver file byte for byte, as a running report on the copy screen.
 #pragma once
 
-#include "platform/host_changes.h"
+#include "records/host_changes.h"
 
 namespace razadaruz {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/screen.h"
-#include "platform/dos_drives.h"
-#include "platform/host_changes.h"
+#include "drives/dos_drives.h"
+#include "records/host_changes.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 

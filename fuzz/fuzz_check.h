@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/text_helpers.h"
+#include "host/text_helpers.h"
 
 namespace razadaruz {
 

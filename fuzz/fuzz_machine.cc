@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "terminal/machine.h"
+#include "terminal/video.h"
 
 namespace razadaruz {
 

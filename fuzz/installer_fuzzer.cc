@@ -15,9 +15,9 @@
 #include "console/screen.h"
 #include "fuzz_check.h"
 #include "fuzz_machine.h"
-#include "platform/critical_error.h"
-#include "platform/dos_drives.h"
-#include "platform/video.h"
+#include "records/critical_error.h"
+#include "drives/dos_drives.h"
+#include "terminal/video.h"
 #include "settings/install_settings.h"
 #include "shell/run_flow.h"
 

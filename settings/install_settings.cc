@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_text.h"
-#include "platform/host_files.h"
-#include "platform/text_helpers.h"
+#include "dostext/dos_text.h"
+#include "host/host_files.h"
+#include "host/text_helpers.h"
 
 namespace razadaruz {
 

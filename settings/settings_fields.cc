@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos_paths.h"
-#include "platform/text_helpers.h"
+#include "drives/dos_paths.h"
+#include "host/text_helpers.h"
 #include "settings/device_catalogue.h"
 
 namespace razadaruz {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/dos_drives.h"
-#include "platform/dosbox_conf.h"
-#include "platform/host_changes.h"
-#include "platform/safe_replacement.h"
-#include "platform/terminal.h"
+#include "shell/command_line.h"
+#include "drives/dos_drives.h"
+#include "setups/dosbox_conf.h"
+#include "records/host_changes.h"
+#include "host/safe_replacement.h"
+#include "terminal/terminal.h"
 #include "settings/device_listing.h"
 #include "settings/install_settings.h"
 #include "shell/main_menu.h"
@@ -63,7 +63,7 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     return prepared.exit_status;
   }
   std::string drive_error;
-  const bool drives_set_up = set_up_drives(command_line, working_directory, &drive_error);
+  const bool drives_set_up = set_up_drives(command_line.drives, working_directory, &drive_error);
   // The folders a first run makes for drive C: stand only while a dry run looks.
   const std::vector<std::string> made =
       command_line.dry_run ? folders_made_for_drives() : std::vector<std::string>{};
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     std::string conf_error;
     if (!read_dosbox_conf(command_line.dosbox_conf, home, working_directory, &dosbox,
                           &conf_error) ||
-        !apply_dosbox_conf(dosbox, &command_line, &conf_error)) {
+        !apply_dosbox_conf(dosbox, &command_line.drives, &conf_error)) {
       std::fprintf(stderr, "razadaruz: %s\n", conf_error.c_str());
       return 2;
     }
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   // The drives are set up once there is a terminal to run on, so that a run that cannot start
   // leaves no folder behind.
   std::string drive_error;
-  if (!set_up_drives(command_line, working_directory, &drive_error)) {
+  if (!set_up_drives(command_line.drives, working_directory, &drive_error)) {
     terminal_close();
     std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
     return 1;

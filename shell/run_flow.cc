@@ -7,10 +7,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "platform/critical_error.h"
-#include "platform/host_changes.h"
-#include "platform/host_files.h"
-#include "platform/machine.h"
+#include "records/critical_error.h"
+#include "records/host_changes.h"
+#include "host/host_files.h"
+#include "terminal/machine.h"
 #include "settings/install_settings.h"
 #include "shell/main_menu.h"
 #include "shell/notice_screens.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
-#include "platform/critical_error.h"
-#include "platform/host_changes.h"
+#include "records/critical_error.h"
+#include "records/host_changes.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/dos_drives.h"
-#include "platform/dos_paths.h"
-#include "platform/text_helpers.h"
+#include "drives/dos_drives.h"
+#include "drives/dos_paths.h"
+#include "host/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {

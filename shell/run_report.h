@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosbox_conf.h"
-#include "platform/host_changes.h"
+#include "setups/dosbox_conf.h"
+#include "records/host_changes.h"
 
 namespace razadaruz {
 

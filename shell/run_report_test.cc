@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_drives.h"
+#include "drives/dos_drives.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/command_line.h"
-#include "platform/dosbox_conf.h"
+#include "shell/command_line.h"
+#include "setups/dosbox_conf.h"
 
 namespace razadaruz {
 

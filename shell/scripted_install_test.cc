@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_helpers.h"
+#include "host/text_helpers.h"
 #include "settings/install_settings.h"
 #include "settings/settings_fields.h"
 #include "shell/main_menu.h"

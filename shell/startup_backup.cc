@@ -7,9 +7,9 @@
 
 #include "console/console.h"
 #include "files/directory_check.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_text.h"
-#include "platform/text_helpers.h"
+#include "drives/dos_drives.h"
+#include "dostext/dos_text.h"
+#include "host/text_helpers.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {

@@ -1,7 +1,7 @@
 // Backups of the boot drive's startup files, made before the installation changes them.
 #pragma once
 
-#include "platform/host_changes.h"
+#include "records/host_changes.h"
 
 namespace razadaruz {
 

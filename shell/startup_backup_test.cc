@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "platform/host_changes.h"
+#include "records/host_changes.h"
 #include "settings/install_settings.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"

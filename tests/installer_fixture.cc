@@ -3,8 +3,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "platform/critical_error.h"
-#include "platform/dos_drives.h"
+#include "records/critical_error.h"
+#include "drives/dos_drives.h"
 #include "settings/install_settings.h"
 #include "tests/scripted_machine.h"
 

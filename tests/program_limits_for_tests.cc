@@ -1,6 +1,6 @@
 // The time limits of the programs the installer starts, shortened for the tests, which link
 // this file in place of the program's own so that a program that never ends is ended soon.
-#include "platform/host_program.h"
+#include "host/host_program.h"
 
 namespace razadaruz {
 

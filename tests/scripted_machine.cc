@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "console/screen.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "dostext/cp437.h"
+#include "terminal/machine.h"
+#include "terminal/video.h"
 
 namespace razadaruz {
 

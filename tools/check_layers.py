@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
 """Refuses an #include that climbs the floors of the house.
 
-Each product folder may include only itself and the floors below it:
+Each product folder may include only itself and the floors below it. The host machine:
 
-    platform                      the host: terminal, keys, drives, files
-    console   -> platform         the screen model and the conventions of every screen
-    settings  -> platform         the installation record, its file, the device catalogue
-    files     -> settings, console, platform
-    writers   -> settings, platform
-    devices   -> files, settings, console, platform
+    host                          files, locks, the programs the installer starts, text helpers
+    dostext   -> host             code page 437, DOS text, the difference of two texts
+    terminal  -> dostext, host    the text screen, keys and colours, the real terminal
+    drives    -> dostext, host    DOS paths and drives: folders and disk images, their files
+    records   -> drives, terminal, dostext, host   critical errors, what a run changed
+    setups    -> drives, dostext, host             the emulators' set-ups that give drives
+
+and the installer on it, each folder above every host folder but setups:
+
+    console   -> host floors      the screen model and the conventions of every screen
+    settings  -> host floors      the installation record, its file, the device catalogue
+    files     -> settings, console, host floors
+    writers   -> settings, host floors
+    devices   -> files, settings, console, host floors
     shell     -> everything above
 
 A file of tests/ (the scripted machine, fixtures) counts as the highest floor it includes,
@@ -23,13 +31,19 @@ import re
 import sys
 
 ALLOWED = {
-    "platform": {"platform"},
-    "console": {"console", "platform"},
-    "settings": {"settings", "platform"},
-    "files": {"files", "settings", "console", "platform"},
-    "writers": {"writers", "settings", "platform"},
-    "devices": {"devices", "files", "settings", "console", "platform"},
+    "host": {"host"},
+    "dostext": {"dostext", "host"},
+    "terminal": {"terminal", "dostext", "host"},
+    "drives": {"drives", "dostext", "host"},
+    "records": {"records", "drives", "terminal", "dostext", "host"},
+    "setups": {"setups", "drives", "dostext", "host"},
 }
+HOST_FLOORS = {"host", "dostext", "terminal", "drives", "records"}
+ALLOWED["console"] = {"console"} | HOST_FLOORS
+ALLOWED["settings"] = {"settings"} | HOST_FLOORS
+ALLOWED["files"] = {"files", "settings", "console"} | HOST_FLOORS
+ALLOWED["writers"] = {"writers", "settings"} | HOST_FLOORS
+ALLOWED["devices"] = {"devices", "files", "settings", "console"} | HOST_FLOORS
 ALLOWED["shell"] = {"shell"}.union(*ALLOWED.values())
 UNRESTRICTED = {"fuzz", "bench"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

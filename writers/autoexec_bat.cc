@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/dos_text.h"
+#include "dostext/dos_text.h"
 #include "writers/startup_file.h"
 
 namespace razadaruz {

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/dos_drives.h"
-#include "platform/text_helpers.h"
+#include "drives/dos_drives.h"
+#include "host/text_helpers.h"
 #include "writers/startup_file.h"
 
 namespace razadaruz {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_drives.h"
+#include "drives/dos_drives.h"
 #include "settings/install_settings.h"
 #include "tests/temporary_folder.h"
 #include "writers/writer_test_drives.h"

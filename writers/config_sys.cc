@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_text.h"
-#include "platform/text_helpers.h"
+#include "dostext/dos_text.h"
+#include "host/text_helpers.h"
 #include "writers/startup_file.h"
 
 namespace razadaruz {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/host_changes.h"
+#include "records/host_changes.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {

@@ -1,5 +1,5 @@
 #include "writers/reference_writers.h"
-#include "platform/text_helpers.h"
+#include "host/text_helpers.h"
 
 #include <cstddef>
 

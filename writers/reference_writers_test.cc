@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_text.h"
-#include "platform/host_changes.h"
+#include "dostext/dos_text.h"
+#include "records/host_changes.h"
 #include "tests/temporary_folder.h"
 #include "writers/autoexec_bat.h"
 #include "writers/config_sys.h"

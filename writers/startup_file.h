@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/host_changes.h"
+#include "drives/dos_files.h"
+#include "records/host_changes.h"
 #include "settings/install_settings.h"
 
 namespace razadaruz {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/critical_error.h"
-#include "platform/dos_drives.h"
+#include "records/critical_error.h"
+#include "drives/dos_drives.h"
 #include "tests/temporary_folder.h"
 #include "writers/autoexec_bat.h"
 #include "writers/config_sys.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/critical_error.h"
-#include "platform/dos_drives.h"
+#include "records/critical_error.h"
+#include "drives/dos_drives.h"
 
 namespace razadaruz {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/host_changes.h"
+#include "records/host_changes.h"
 #include "settings/install_settings.h"
 #include "tests/temporary_folder.h"
 

@@ -1,0 +1,88 @@
+// The drive letters of the machine: each is a host folder or a disk image (see
+// disk_image_drive.h), with a current directory of its own, and one of them is the current
+// drive.
+//
+// Every access to a drive that is not ready (no folder mapped, or the folder missing) raises
+// the critical error 2 (drive not ready) through critical_error_hook.h; an access to a folder
+// that cannot be listed or entered raises 0Ch (general failure). The access then fails.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "drives/disk_image_probe.h"
+#include "drives/dos_paths.h"
+
+namespace razadaruz {
+
+// Drives are numbered 0 (A:) to 25 (Z:).
+inline constexpr int drive_count = 26;
+
+// The drives the user gave (with --drive and --partition, or through an emulator's set-up):
+// for each letter the host folder or disk image, empty when that letter was not given, and
+// the MBR entry (1 to 4) of its hard-disk image, 0 for its first FAT partition. `any` is true
+// when at least one letter was given.
+struct DriveSpecs {
+  std::string paths[drive_count];
+  int partitions[drive_count] = {};
+  bool any = false;
+};
+
+// Sets up the drive map from the drives given: their folders and disk images (a file is an
+// image, its partition the one given), or without any, the
+// folders dos/x (or dos/X) of `working_directory` for each letter x, creating dos/c when
+// neither exists. Every drive's current directory is its root; the current drive is C:.
+// Gives false with a reason in `error` when dos/c cannot be made, or an image is no longer one.
+bool set_up_drives(const DriveSpecs& given, const std::string& working_directory,
+                   std::string* error);
+
+// The host folders the last set_up_drives made (dos, then dos/c, for a first run), in the
+// order it made them; empty when it made none.
+const std::vector<std::string>& folders_made_for_drives();
+
+// Makes `host_folder` drive `drive` (an empty folder unmaps it), its current directory the
+// root. For tests and set_up_drives.
+void map_drive(int drive, const std::string& host_folder);
+
+// Makes the disk image `image_path` drive `drive`, its file system where `layout` says, its
+// current directory the root. For tests; set_up_drives maps the images of the command line.
+void map_image_drive_for_tests(int drive, const std::string& image_path,
+                               const DiskImageLayout& layout);
+
+// Makes every access to `drive` raise the critical error `error_number` and fail, as a drive
+// with a broken disk would; -1 ends it. Tests use this where permissions would not stop root.
+void fail_drive_for_tests(int drive, int error_number);
+
+// The current drive, 0 for A:.
+int current_drive();
+
+// Makes `drive` the current drive (no disk is touched).
+void set_current_drive(int drive);
+
+// Writes the current directory of `drive` as a full path ("C:\LQ50") into `path` of `size`
+// bytes. Gives false when the drive is not ready or the path does not fit.
+bool get_current_directory(int drive, char* path, size_t size);
+
+// Makes `path` the current directory of its drive (the current drive stays). Gives false
+// when the directory does not exist or the drive fails.
+bool change_directory(const char* path);
+
+// Makes the directory `path`; its parent must exist. Gives false when it exists already,
+// when its name cannot be held, when another run holds the drive (see folder_lock.h), or when
+// the host refuses.
+bool make_directory(const char* path);
+
+// Whether a failing access reports its critical error, or only fails.
+enum class Report { raise, silent };
+
+// Resolves `path` against the current drive and directories to the host entry it names
+// (see resolve_on_host). Gives false for a path DOS cannot name, one that leaves the drive's
+// folder, or a drive that fails (its critical error raised unless `report` is silent).
+bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report = Report::raise,
+                      LastLevel last = LastLevel::followed);
+
+// The host folder mapped as `drive` (absolute), empty when none is.
+const std::string& drive_host_folder(int drive);
+
+}  // namespace razadaruz

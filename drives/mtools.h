@@ -1,0 +1,41 @@
+// Running the mtools programs on the FAT file system inside a host file: the one way the
+// program reaches the file systems of disk images.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host_program.h"
+
+namespace razadaruz {
+
+// How one run of an mtools program ended, and which program it was.
+struct MtoolsRun : ProgramRun {
+  std::string program;
+};
+
+// The mtools programs the drives use, each needed on the PATH.
+inline const std::vector<const char*> mtools_programs = {"mcopy", "mdir", "mmd",
+                                                         "mdel",  "mren", "mattrib"};
+
+// The name under which an mtools program finds the host file given to run_mtools as `host_fd`.
+inline constexpr const char* mtools_host_file = "/dev/fd/4";
+
+// Runs the mtools program `program` (mcopy, mdir, mmd, mdel, mren, ...) on the file system at
+// byte `offset` of the open host file `image_fd`, with `arguments` after the image option.
+// `host_fd`, when not -1, is an open host file the program reaches as mtools_host_file.
+// Nothing reaches the program from the user: it runs as run_host_program runs a program (no
+// terminal, empty input, a time limit), no configuration of the user's changes how it names
+// files, and it never makes a long name. Every question it could ask must be answered by the
+// arguments (`-D` for a clash, attributes cleared before a removal): it has no one to ask.
+MtoolsRun run_mtools(const char* program, int image_fd, uint64_t offset,
+                     const std::vector<std::string>& arguments, int host_fd = -1);
+
+// Whether the mtools programs can be found on the PATH.
+bool mtools_installed();
+
+// Why a run failed, as program_complaint says it.
+std::string mtools_complaint(const MtoolsRun& run, const char* fallback);
+
+}  // namespace razadaruz

@@ -1,0 +1,199 @@
+#include "host/safe_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+namespace razadaruz {
+
+namespace {
+
+void set_error(std::string* error, const std::string& what, const std::string& path) {
+  if (error != nullptr) *error = what + " " + path + ": " + std::strerror(errno);
+}
+
+// How many bytes of a replacement are written before the host is asked to start putting them
+// on the disk, so that the disk works while the rest is written and the final flush waits less.
+constexpr off_t write_behind_bytes = off_t{1} << 20;
+
+// Writes all of `size` bytes, going on after short writes and interruptions. Each time the
+// file grows past a multiple of write_behind_bytes, the host starts writing the stretch of
+// write_behind_bytes before it.
+bool write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written =
+        ::write(fd, data, std::min(size, static_cast<size_t>(write_behind_bytes)));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= 0 && end / write_behind_bytes != (end - written) / write_behind_bytes) {
+      const off_t boundary = end / write_behind_bytes * write_behind_bytes;
+      ::sync_file_range(fd, boundary - write_behind_bytes, write_behind_bytes,
+                        SYNC_FILE_RANGE_WRITE);
+    }
+  }
+  return true;
+}
+
+// The folder holding the host path `path`.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the host entry `path` may be replaced: missing, or (through a link) a plain file.
+bool replaceable(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT;
+  if (S_ISREG(status.st_mode)) return true;
+  errno = EINVAL;
+  return false;
+}
+
+// The temporary files of the replacements under way, as plain bytes a signal handler may
+// read. An entry is filled before it is marked in use, and marked free before it is reused.
+constexpr int pending_capacity = 4;
+char pending_paths[pending_capacity][PATH_MAX];
+volatile sig_atomic_t pending_in_use[pending_capacity];
+
+// Notes `path` as the temporary file of a replacement under way; gives its entry, or -1
+// when the table is full or the path too long (the file is then only not removed on a
+// signal).
+int note_pending(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int entry = 0; entry < pending_capacity; ++entry) {
+    if (pending_in_use[entry] != 0) continue;
+    std::memcpy(pending_paths[entry], path.c_str(), path.size() + 1);
+    pending_in_use[entry] = 1;
+    return entry;
+  }
+  return -1;
+}
+
+// Frees the entry of the temporary file `path`, unless it has been reused for another.
+void forget_pending(int* entry, const std::string& path) {
+  if (*entry >= 0 && pending_in_use[*entry] != 0 && path == pending_paths[*entry]) {
+    pending_in_use[*entry] = 0;
+  }
+  *entry = -1;
+}
+
+}  // namespace
+
+void remove_pending_temporary_files() {
+  for (int entry = 0; entry < pending_capacity; ++entry) {
+    if (pending_in_use[entry] != 0) ::unlink(pending_paths[entry]);
+  }
+}
+
+int create_new_host_file(const std::string& path, unsigned mode) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(mode));
+}
+
+void sync_host_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool begin_host_replacement(const std::string& path, const std::string& temporary_path,
+                            const std::string& locked_folder, HostReplacement* replacement,
+                            std::string* error) {
+  *replacement = HostReplacement{};
+  if (!locked_folder.empty() && !lock_folder(locked_folder, &replacement->lock, error)) {
+    return false;
+  }
+  if (!replaceable(path)) {
+    if (error != nullptr) *error = "cannot replace " + path + ": it is not a plain file";
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  const int fd = create_new_host_file(temporary_path, 0644);
+  if (fd < 0) {
+    set_error(error, "cannot create", temporary_path);
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  // The new file keeps the old one's owner where this run may give it, and its access.
+  struct stat old_file;
+  if (::stat(path.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) {
+    [[maybe_unused]] const int owner_kept = ::fchown(fd, old_file.st_uid, old_file.st_gid);
+    ::fchmod(fd, old_file.st_mode & 07777);
+  }
+  replacement->fd = fd;
+  replacement->host_path = path;
+  replacement->temporary_host_path = temporary_path;
+  replacement->pending = note_pending(temporary_path);
+  return true;
+}
+
+bool write_host_replacement(HostReplacement* replacement, const void* data, size_t size,
+                            std::string* error) {
+  if (replacement->fd < 0) return false;
+  if (write_all(replacement->fd, static_cast<const char*>(data), size)) return true;
+  // A replacement that lost bytes can never be finished.
+  set_error(error, "cannot write", replacement->temporary_host_path);
+  abandon_host_replacement(replacement);
+  return false;
+}
+
+bool finish_host_replacement(HostReplacement* replacement, std::string* error) {
+  if (replacement->fd < 0) {
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  const bool flushed = ::fsync(replacement->fd) == 0;
+  const bool closed = ::close(replacement->fd) == 0;
+  replacement->fd = -1;
+  if (!flushed || !closed) {
+    set_error(error, "cannot write", replacement->temporary_host_path);
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  if (::rename(replacement->temporary_host_path.c_str(), replacement->host_path.c_str()) != 0) {
+    set_error(error, "cannot replace", replacement->host_path);
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  // The name is the file's now; while the folder is still held no other run has made a new
+  // file at the temporary name.
+  forget_pending(&replacement->pending, replacement->temporary_host_path);
+  replacement->temporary_host_path.clear();
+  sync_host_folder(folder_of(replacement->host_path));
+  unlock_folder(&replacement->lock);
+  return true;
+}
+
+void abandon_host_replacement(HostReplacement* replacement) {
+  if (replacement->fd >= 0) ::close(replacement->fd);
+  replacement->fd = -1;
+  if (!replacement->temporary_host_path.empty()) {
+    ::unlink(replacement->temporary_host_path.c_str());
+  }
+  forget_pending(&replacement->pending, replacement->temporary_host_path);
+  replacement->temporary_host_path.clear();
+  unlock_folder(&replacement->lock);
+}
+
+}  // namespace razadaruz

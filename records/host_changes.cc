@@ -1,0 +1,162 @@
+#include "records/host_changes.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "records/critical_error.h"
+#include "drives/disk_image_drive.h"
+#include "drives/dos_drives.h"
+#include "host/text_helpers.h"
+
+namespace razadaruz {
+
+namespace {
+
+// The reason a drive that raised the critical error `code` gives, or "" for none (-1).
+std::string critical_reason(int16_t code) {
+  if (code == -1) return "";
+  if (code == critical_error_drive_not_ready) return "the drive is not ready";
+  char text[48];
+  std::snprintf(text, sizeof text, "the drive failed (disk error %02Xh)", code);
+  return text;
+}
+
+std::vector<FileChange>& changes() {
+  static std::vector<FileChange> list;
+  return list;
+}
+
+}  // namespace
+
+const char* change_kind_name(ChangeKind kind) {
+  switch (kind) {
+    case ChangeKind::written:
+      return "written";
+    case ChangeKind::unchanged:
+      return "unchanged";
+    case ChangeKind::failed:
+      return "failed";
+    case ChangeKind::declined:
+      return "declined";
+  }
+  return "unknown";
+}
+
+void record_file_change(const FileChange& change) {
+  changes().push_back(change);
+}
+
+const std::vector<FileChange>& recorded_file_changes() {
+  return changes();
+}
+
+std::vector<std::string> fail_recorded_changes(size_t first, const std::string& host_path,
+                                               const std::string& reason) {
+  std::vector<std::string> steps;
+  for (size_t i = first; i < changes().size(); ++i) {
+    FileChange& change = changes()[i];
+    if (change.kind != ChangeKind::written || change.host_path != host_path) continue;
+    change.kind = ChangeKind::failed;
+    change.reason = reason;
+    steps.push_back(change.step);
+  }
+  return steps;
+}
+
+void clear_recorded_file_changes() {
+  changes().clear();
+}
+
+std::string drive_place(char letter) {
+  const char upper = upper_case_ascii(letter);
+  const int drive = upper - 'A';
+  const std::string name = std::string("drive ") + upper + ":";
+  const bool image = is_image_drive(drive);
+  const std::string& place = image ? image_drive_file(drive) : drive_host_folder(drive);
+  if (place.empty()) return "no host folder is " + name;
+  return name + (image ? " is the disk image " : " is the folder ") + place +
+         (host_entry_exists(place) ? "" : ", which does not exist");
+}
+
+std::string drive_failure(const std::string& dos_path, bool with_place) {
+  if (dos_path.size() < 2 || dos_path[1] != ':' || !is_ascii_letter(dos_path[0])) return "";
+  const std::string root = dos_path.substr(0, 2) + "\\";
+  // Only the critical error of this look tells how the drive failed; an earlier one stays.
+  const int16_t earlier_critical_error = critical_error_code;
+  critical_error_code = -1;
+  ResolvedPath resolved;
+  const bool ready = resolve_dos_path(root.c_str(), &resolved);
+  const int16_t raised = critical_error_code;
+  critical_error_code = earlier_critical_error;
+  if (ready) return "";
+  const std::string reason = raised == -1 ? "the drive cannot be read" : critical_reason(raised);
+  return with_place ? reason + " (" + drive_place(dos_path[0]) + ")" : reason;
+}
+
+std::string unreadable_reason(const char* dos_path, int error_number) {
+  std::string failure = drive_failure(dos_path);
+  if (!failure.empty()) return failure;
+  if (!dos_entry_exists(dos_path)) return "there is no such file";
+  std::string host_path;
+  struct stat status;
+  if (host_path_of(dos_path, &host_path) && ::stat(host_path.c_str(), &status) == 0 &&
+      !S_ISREG(status.st_mode)) {
+    return "it is not a file";
+  }
+  return host_reason(error_number, "it cannot be read");
+}
+
+FileChange replace_dos_file_as_step_by(const char* step, const std::string& dos_path,
+                                       const char* temporary_path, ReplacementWriter write,
+                                       void* context) {
+  FileChange change{ChangeKind::failed, step, dos_path, "", ""};
+  host_path_of(dos_path.c_str(), &change.host_path);
+  // The critical error of this step alone tells a failing drive; an earlier one stays known.
+  const int16_t earlier_critical_error = critical_error_code;
+  critical_error_code = -1;
+  errno = 0;
+  bool replaced = false;
+  {
+    DosFileReplacement replacement;
+    const ReplacementGuard guard(&replacement);
+    replaced = begin_dos_file_replacement(dos_path.c_str(), temporary_path, &replacement) &&
+               write(&replacement, context) && finish_dos_file_replacement(&replacement);
+  }
+  const int error_number = errno;
+  const int16_t raised = critical_error_code;
+  if (raised == -1) critical_error_code = earlier_critical_error;
+  if (!replaced) {
+    if (raised != -1) {
+      change.reason = critical_reason(raised);
+    } else if (dos_entry_exists(dos_path.c_str()) && !dos_file_exists(dos_path.c_str())) {
+      // The drive refuses to put a file in place of a directory without a reason of the host's.
+      change.reason = "something that is not a file stands at its name";
+    } else {
+      change.reason = host_reason(error_number, "the drive could not hold the file");
+    }
+    return change;
+  }
+  change.kind = ChangeKind::written;
+  return change;
+}
+
+FileChange replace_dos_file_as_step(const char* step, const std::string& dos_path,
+                                    const std::string* old_contents, const std::string& contents,
+                                    const char* temporary_path) {
+  FileChange change = replace_dos_file_as_step_by(
+      step, dos_path, temporary_path,
+      [](DosFileReplacement* replacement, void* bytes) {
+        const auto* text = static_cast<const std::string*>(bytes);
+        return write_dos_file_replacement(replacement, text->data(), text->size());
+      },
+      const_cast<std::string*>(&contents));
+  if (change.kind == ChangeKind::written && old_contents != nullptr && *old_contents == contents) {
+    change.kind = ChangeKind::unchanged;
+  }
+  return change;
+}
+
+}  // namespace razadaruz

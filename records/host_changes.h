@@ -1,0 +1,81 @@
+// What the run did to the files of the host, step by step, so that the user can be told
+// plainly once the terminal is handed back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "drives/dos_files.h"
+
+namespace razadaruz {
+
+// How one step that writes a file ended.
+enum class ChangeKind {
+  written,    // the file now holds new bytes
+  unchanged,  // the file was rewritten with the bytes it already had
+  failed,     // the host refused or the drive failed: `reason` says why
+  declined,   // the user said no at a question, or nothing could be done without one
+};
+
+// The kind as a word: "written", "unchanged", "failed" or "declined".
+const char* change_kind_name(ChangeKind kind);
+
+// One step of the run that wrote, or tried to write, one file.
+struct FileChange {
+  ChangeKind kind = ChangeKind::failed;
+  std::string step;       // what the step was, as the user knows it: "CONFIG.SYS", "backup of
+                          // CONFIG.SYS", "copy of GSSCGI.SYS", "output file"
+  std::string dos_path;   // the file as DOS names it, such as C:\CONFIG.SYS
+  std::string host_path;  // the file on the host; for a file inside a disk image, the image
+  std::string reason;     // for a failed step: the host's reason, such as "Permission denied"
+};
+
+// Adds `change` to the record of this run.
+void record_file_change(const FileChange& change);
+
+// Every change recorded since the start of the run (or the last clear), in order.
+const std::vector<FileChange>& recorded_file_changes();
+
+// Turns the changes recorded from the `first` on that wrote into the file `host_path` (the
+// files inside a disk image that could not be put in place) into failures for `reason`.
+// Gives the steps turned.
+std::vector<std::string> fail_recorded_changes(size_t first, const std::string& host_path,
+                                               const std::string& reason);
+
+// Forgets the recorded changes (a new run, or a test).
+void clear_recorded_file_changes();
+
+// Writes a file's new bytes into its replacement; false when the host refused.
+using ReplacementWriter = bool (*)(DosFileReplacement* replacement, void* context);
+
+// As replace_dos_file_as_step, the new bytes written by `write` (given `context`); the change
+// is `written` when the file was replaced: its caller knows whether the bytes are the old ones.
+FileChange replace_dos_file_as_step_by(const char* step, const std::string& dos_path,
+                                       const char* temporary_path, ReplacementWriter write,
+                                       void* context);
+
+// Replaces (or creates) the DOS file `dos_path` with `contents` as replace_dos_file does,
+// through `temporary_path` (null for a name beside the file), and tells how it went as the
+// step `step`: written, unchanged when `old_contents` (null for no old file) were the same
+// bytes, or failed with the host's reason. Records nothing.
+FileChange replace_dos_file_as_step(const char* step, const std::string& dos_path,
+                                    const std::string* old_contents, const std::string& contents,
+                                    const char* temporary_path);
+
+// Where drive `letter` ('A' to 'Z') is on the host, for a message about a path that names
+// nothing there: "drive C: is the folder /u/c, which does not exist", "drive C: is the disk
+// image /pc/hdd.img", "no host folder is drive C:".
+std::string drive_place(char letter);
+
+// Why the drive of the full DOS path `dos_path` cannot be used, with its place on the host:
+// "the drive is not ready (drive B: is the folder /u/b, which does not exist)"; "" when the
+// drive can be read, or `dos_path` names no drive. Without `with_place`, the reason alone.
+std::string drive_failure(const std::string& dos_path, bool with_place = true);
+
+// Why the DOS file `dos_path` could not be read, errno having been `error_number` after the
+// attempt: its drive failed, there is none, it is no file (a directory, a device), or the
+// host's reason.
+std::string unreadable_reason(const char* dos_path, int error_number);
+
+
+}  // namespace razadaruz

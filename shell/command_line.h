@@ -1,0 +1,62 @@
+// The command line of the host program: it only sets up the machine the installer runs on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "drives/dos_drive_map.h"
+
+namespace razadaruz {
+
+// What the command line asks for.
+enum class CommandAction {
+  run,           // run the installer
+  help,          // print the help text
+  version,       // print the version
+  complete,      // complete the installation without the screens (--complete)
+  list_devices,  // print the device catalogue
+  usage_error,   // a bad option: print `error` and the usage line, exit with status 2
+};
+
+// The parsed command line. `drives` holds the host folder or disk image that --drive gives
+// for each letter and the MBR entry that --partition names for its image.
+// `dosbox_conf` is the DOSBox configuration file that maps the other drives, empty when none
+// was given; `quiet` leaves out the report after the run. `settings_file` is the settings
+// file --settings names, empty for the one in the working directory. The rest serve
+// --complete: `assignments` the FIELD=VALUE of each --set in order, `copy_from` the DOS
+// directory of --copy-from (empty without it), `backup` and `dry_run` their options.
+struct CommandLine {
+  CommandAction action;
+  DriveSpecs drives;
+  bool monochrome;  // --monochrome: the screens without colour
+  std::string dosbox_conf;
+  bool quiet;
+  std::string settings_file;
+  std::vector<std::string> assignments;
+  std::string copy_from;
+  bool backup;
+  bool dry_run;
+  std::string error;
+};
+
+// Parses the arguments after the program name. `home` (the user's home folder, may be null)
+// expands a leading "~/" of a drive's folder and of the DOSBox configuration file.
+CommandLine parse_command_line(int argc, const char* const* argv, const char* home);
+
+// Turns the command line into a usage error when a drive's path exists but is neither a folder
+// nor a disk image that probe_disk_image accepts (with the drive's --partition), or when a
+// --partition names a drive whose path is not an image file. A --partition for a letter
+// with no path is left to the DOSBox configuration when there is one.
+void check_drive_folders(CommandLine& command_line);
+
+// The one-line usage text, ended by a line feed.
+const char* usage_line();
+
+// The help text printed by --help: the options, the keys of the screens and the exit status,
+// no line over 79 columns.
+const char* help_text();
+
+// The text printed by --version: the program and `version`, the copyright and the licence.
+std::string version_text(const char* version);
+
+}  // namespace razadaruz
