@@ -1,0 +1,54 @@
+#include "drives/image_drive_state.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "drives/disk_image_drive.h"
+
+namespace razadaruz {
+
+namespace {
+
+// The last refusal of an image's own, and the errno it left.
+int refusal_errno = 0;
+std::string refusal_text;
+
+}  // namespace
+
+ImageDrive images[image_drive_count];
+
+bool refuse(int error_number, const std::string& text) {
+  refusal_errno = error_number;
+  refusal_text = text;
+  errno = error_number;
+  return false;
+}
+
+bool refuse_after(const MtoolsRun& run, const char* fallback) {
+  const std::string complaint = mtools_complaint(run, fallback);
+  const bool full = complaint.find("full") != std::string::npos;
+  return refuse(full ? ENOSPC : EIO, full ? std::strerror(ENOSPC) : complaint);
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string mtools_path(const std::vector<std::string>& levels, size_t count) {
+  std::string path = "::/";
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) path += '/';
+    path += levels[i];
+  }
+  return path;
+}
+
+bool image_refusal_reason(int error_number, std::string* reason) {
+  if (error_number == 0 || error_number != refusal_errno || refusal_text.empty()) return false;
+  *reason = refusal_text;
+  return true;
+}
+
+}  // namespace razadaruz

@@ -1,0 +1,53 @@
+// The state that the image drives share, for the files that make them (disk_image_drive.cc,
+// image_listing.cc, image_work_copy.cc) and for no other: the drives that are images, each with
+// the command under way on it and the listings read from it, and the refusals of an image's own.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "drives/disk_image_probe.h"
+#include "drives/image_listing.h"
+#include "drives/mtools.h"
+#include "host/folder_lock.h"
+
+namespace razadaruz {
+
+// The drives that may be images: A: to Z:.
+inline constexpr int image_drive_count = 26;
+
+// A disk image mapped as a drive, and the command under way on it.
+struct ImageDrive {
+  std::string path;  // empty when the drive is no image
+  DiskImageLayout layout;
+  int work_fd = -1;         // the copy the command under way changes; -1 when none is under way
+  std::string work_path;    // the name beside the image the copy takes to be renamed over it
+  bool work_named = false;  // whether the copy has that name yet; it is unnamed where it can be
+  bool changed = false;     // whether the command has changed the copy
+  bool broken = false;      // whether a change left the copy in a state that must not be used
+  FolderLock lock;
+  // The listings read since the image last changed. The copy of a command changes only by
+  // this program's hand, which forgets the listing of each directory it changes.
+  std::vector<Listing> listings;
+  struct stat listed_file {};
+};
+
+// The drives, by number (0 for A:).
+extern ImageDrive images[image_drive_count];
+
+// Refuses with `text` as the image's own reason and `error_number` in errno; gives false.
+bool refuse(int error_number, const std::string& text);
+
+// Refuses after an mtools program failed, with what it said.
+bool refuse_after(const MtoolsRun& run, const char* fallback);
+
+// The folder holding the host path `path`.
+std::string folder_of(const std::string& path);
+
+// The mtools path of `count` first levels: "::/LQ50/GSS".
+std::string mtools_path(const std::vector<std::string>& levels, size_t count);
+
+}  // namespace razadaruz

@@ -1,0 +1,110 @@
+#include "drives/image_listing.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "drives/dos_paths.h"
+#include "drives/image_drive_state.h"
+#include "drives/mtools.h"
+
+namespace razadaruz {
+
+namespace {
+
+// Takes one entry line of an mdir listing: the short name in its columns (eight, a blank,
+// three), then the size or "<DIR>". False for any other line.
+bool parse_entry_line(const std::string& line, ImageEntry* entry) {
+  if (line.size() < 14 || line[0] == ' ' || line[8] != ' ') return false;
+  auto trimmed = [](std::string text) {
+    while (!text.empty() && text.back() == ' ')
+      text.pop_back();
+    return text;
+  };
+  const std::string base = trimmed(line.substr(0, 8));
+  const std::string extension = trimmed(line.substr(9, 3));
+  const size_t start = line.find_first_not_of(' ', 12);
+  if (start == std::string::npos) return false;
+  const std::string size = line.substr(start, line.find(' ', start) - start);
+  entry->directory = size == "<DIR>";
+  if (!entry->directory) {
+    if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos) return false;
+    entry->size = std::strtoull(size.c_str(), nullptr, 10);
+  }
+  entry->name = dos_upper_case(extension.empty() ? base : base + "." + extension);
+  return true;
+}
+
+// The entries of the directory `directory` ("::/LQ50") of the image of `drive`, read through
+// the open file system `fd`; null when it cannot be listed.
+const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::string& directory) {
+  ImageDrive& state = images[drive];
+  check_listings(drive, fd);
+  for (const Listing& listing : state.listings) {
+    if (listing.directory == directory) return &listing.entries;
+  }
+  const MtoolsRun run = run_mtools("mdir", fd, state.layout.offset, {"-a", "-f", directory});
+  if (run.status != 0) return nullptr;
+  Listing listing{directory, {}};
+  size_t at = run.output.find("Directory for ");
+  at = at == std::string::npos ? run.output.size() : run.output.find('\n', at);
+  while (at != std::string::npos && at < run.output.size()) {
+    const size_t end = run.output.find('\n', at + 1);
+    const std::string line = run.output.substr(at + 1, end - at - 1);
+    at = end;
+    ImageEntry entry;
+    if (!parse_entry_line(line, &entry)) continue;
+    // "." and "..", and names DOS could not hold, are not seen.
+    if (!is_dos_name(entry.name)) continue;
+    listing.entries.push_back(entry);
+  }
+  state.listings.push_back(std::move(listing));
+  return &state.listings.back().entries;
+}
+
+}  // namespace
+
+void check_listings(int drive, int fd) {
+  ImageDrive& state = images[drive];
+  if (fd == state.work_fd) return;
+  struct stat now;
+  if (::fstat(fd, &now) != 0) {
+    state.listings.clear();
+    return;
+  }
+  const struct stat& was = state.listed_file;
+  if (now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
+      now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
+    state.listings.clear();
+    state.listed_file = now;
+  }
+}
+
+void forget_listing(int drive, const std::vector<std::string>& levels) {
+  std::vector<Listing>& listings = images[drive].listings;
+  const std::string directory = mtools_path(levels, levels.empty() ? 0 : levels.size() - 1);
+  for (size_t i = 0; i < listings.size(); ++i) {
+    if (listings[i].directory != directory) continue;
+    listings.erase(listings.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+bool look_up(int drive, int fd, const std::vector<std::string>& levels, ImageLookupResult* result) {
+  *result = ImageLookupResult{};
+  for (size_t level = 0; level < levels.size() && result->directory; ++level) {
+    const std::vector<ImageEntry>* entries = list_directory(drive, fd, mtools_path(levels, level));
+    if (entries == nullptr) return false;
+    const ImageEntry* found = nullptr;
+    for (const ImageEntry& entry : *entries) {
+      if (entry.name == levels[level]) found = &entry;
+    }
+    if (found == nullptr) break;
+    ++result->existing;
+    result->directory = found->directory;
+    result->size = found->size;
+  }
+  return true;
+}
+
+}  // namespace razadaruz

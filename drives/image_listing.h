@@ -1,0 +1,37 @@
+// The listings of a disk image's directories, read through mdir and kept until the image
+// changes, and the lookups of DOS levels over them; for the files of the image drives (see
+// image_drive_state.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drives/disk_image_drive.h"
+
+namespace razadaruz {
+
+// One entry of a directory on an image, as DOS names it.
+struct ImageEntry {
+  std::string name;  // "CONFIG.SYS", upper case
+  bool directory = false;
+  uint64_t size = 0;  // of a file, in bytes
+};
+
+// What a directory of an image held when it was last listed.
+struct Listing {
+  std::string directory;  // "::/LQ50"
+  std::vector<ImageEntry> entries;
+};
+
+// Drops the listings of `drive` when the image they were read from is no longer what it was.
+void check_listings(int drive, int fd);
+
+// Forgets what the directory holding the last of `levels` held, once it has been changed.
+void forget_listing(int drive, const std::vector<std::string>& levels);
+
+// Looks the levels up on the image of `drive` through the open file system `fd`; false when a
+// directory on the way cannot be listed.
+bool look_up(int drive, int fd, const std::vector<std::string>& levels, ImageLookupResult* result);
+
+}  // namespace razadaruz

@@ -1,0 +1,278 @@
+#include "drives/image_work_copy.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "drives/disk_image_drive.h"
+#include "drives/image_listing.h"
+#include "host/folder_lock.h"
+#include "host/open_file_holders.h"
+#include "host/safe_replacement.h"
+
+namespace razadaruz {
+
+namespace {
+
+// How many commands are open; the outermost one ends them.
+int open_commands = 0;
+
+// Copies `length` bytes at `offset` of `from` to the same place of `to`: by the kernel where
+// it can, else through a buffer.
+bool copy_range(int from, int to, off_t offset, off_t length) {
+  loff_t in = offset;
+  loff_t out = offset;
+  off_t left = length;
+  while (left > 0) {
+    const ssize_t copied = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(left), 0);
+    if (copied > 0) {
+      left -= copied;
+      continue;
+    }
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied == 0 ||
+        (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) {
+      if (copied == 0) errno = EIO;
+      return false;
+    }
+    break;
+  }
+  char buffer[1 << 16];
+  while (left > 0) {
+    const ssize_t got =
+        ::pread(from, buffer, static_cast<size_t>(std::min<off_t>(left, sizeof buffer)), in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::pwrite(to, buffer + done, static_cast<size_t>(got - done), out);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return false;
+      done += put;
+      out += put;
+    }
+    in += got;
+    left -= got;
+  }
+  return true;
+}
+
+// Copies the whole of `from` (`size` bytes) into the new, empty file `to`: a reflink where the
+// file system offers one, else its stretches of data one by one, so that the holes of a
+// sparse image stay holes.
+bool copy_whole_file(int from, int to, off_t size) {
+  if (::ioctl(to, FICLONE, from) == 0) return true;
+  off_t data = 0;
+  while (data < size) {
+    data = ::lseek(from, data, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole up to the end
+      return false;
+    }
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    if (!copy_range(from, to, data, hole - data)) return false;
+    data = hole;
+  }
+  return ::ftruncate(to, size) == 0;
+}
+
+// Puts the copy of `drive` in place of its image. Gives false with the reason in `reason`.
+bool put_in_place(ImageDrive& state, std::string* reason) {
+  if (state.broken) {
+    *reason = "a change to it could not be completed";
+    drop_work_copy(state);
+    return false;
+  }
+  bool flushed = ::fsync(state.work_fd) == 0;
+  if (flushed && !state.work_named) {
+    // Named only now, for the rename; whatever stands at the name is unlinked as a name.
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(state.work_fd);
+    struct stat left {};
+    if (::lstat(state.work_path.c_str(), &left) == 0 && !S_ISDIR(left.st_mode)) {
+      ::unlink(state.work_path.c_str());
+    }
+    flushed = ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, state.work_path.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0;
+    state.work_named = flushed;
+  }
+  const int failure = errno;
+  const bool closed = ::close(state.work_fd) == 0;
+  state.work_fd = -1;
+  if (!flushed) errno = failure;
+  if (!flushed || !closed || ::rename(state.work_path.c_str(), state.path.c_str()) != 0) {
+    *reason = std::strerror(errno);
+    drop_work_copy(state);
+    return false;
+  }
+  // Renamed: there is no copy left to remove, and the listings hold for the new image.
+  state.work_path.clear();
+  state.work_named = false;
+  sync_host_folder(folder_of(state.path));
+  std::vector<Listing> listings = std::move(state.listings);
+  drop_work_copy(state);
+  state.listings = std::move(listings);
+  ::stat(state.path.c_str(), &state.listed_file);
+  return true;
+}
+
+}  // namespace
+
+void drop_work_copy(ImageDrive& state) {
+  if (state.work_fd >= 0) ::close(state.work_fd);
+  state.work_fd = -1;
+  if (state.work_named) ::unlink(state.work_path.c_str());
+  state.work_path.clear();
+  state.work_named = false;
+  state.changed = false;
+  state.broken = false;
+  state.listings.clear();
+  unlock_folder(&state.lock);
+}
+
+bool begin_change(int drive) {
+  ImageDrive& state = images[drive];
+  if (state.work_fd >= 0) return true;
+  // Another partition of the same image, changed in the command under way: its copy is this
+  // drive's too, so that the image that ends the command holds the changes of both.
+  for (int other = 0; other < image_drive_count; ++other) {
+    const ImageDrive& sibling = images[other];
+    if (other == drive || sibling.work_fd < 0 || sibling.path != state.path) continue;
+    std::string error;
+    if (!lock_folder(folder_of(state.path), &state.lock, &error)) return refuse(EBUSY, error);
+    state.work_fd = ::fcntl(sibling.work_fd, F_DUPFD_CLOEXEC, 0);
+    if (state.work_fd < 0) {
+      const int error_number = errno;
+      unlock_folder(&state.lock);
+      return refuse(error_number, std::strerror(error_number));
+    }
+    state.work_path = sibling.work_path;
+    state.work_named = false;  // the name, if any, is the sibling's to remove
+    state.changed = false;
+    state.broken = false;
+    return true;
+  }
+  FileHolder holder;
+  if (find_writing_holder(state.path, &holder)) {
+    return refuse(EBUSY, "the disk image is held open for writing by process " +
+                             std::to_string(holder.pid) + " (" + holder.command + ")");
+  }
+  // An image its user may not write is a write-protected disk, though its folder would take
+  // the copy that replaces it.
+  if (::faccessat(AT_FDCWD, state.path.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const int error_number = errno;
+    return refuse(error_number,
+                  "the disk image cannot be written: " + std::string(std::strerror(error_number)));
+  }
+  std::string error;
+  if (!lock_folder(folder_of(state.path), &state.lock, &error)) return refuse(EBUSY, error);
+  const int image_fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat status;
+  if (image_fd < 0 || ::fstat(image_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const int error_number = image_fd < 0 ? errno : EINVAL;
+    if (image_fd >= 0) ::close(image_fd);
+    unlock_folder(&state.lock);
+    return refuse(error_number, std::strerror(error_number));
+  }
+  // Another run may have replaced the image since it was last listed, while this one waited
+  // for the lock: the copy is of the image as it is now.
+  check_listings(drive, image_fd);
+  const size_t slash = state.path.find_last_of('/');
+  state.work_path = folder_of(state.path) + "/." + state.path.substr(slash + 1) + ".razadaruz.tmp";
+  // The copy has no name until it is put in place, so that a run killed meanwhile leaves
+  // nothing beside the image; where the folder's file system has no unnamed files, it is named
+  // at once. What a killed run left at the name goes in either case.
+  int work_fd = ::open(folder_of(state.path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  struct stat left {};
+  if (work_fd >= 0 && ::lstat(state.work_path.c_str(), &left) == 0) {
+    if (S_ISDIR(left.st_mode)) {
+      ::close(work_fd);  // the name could not be taken at the end: this fails now, as below
+      work_fd = -1;
+    } else {
+      ::unlink(state.work_path.c_str());
+    }
+  }
+  if (work_fd < 0) {
+    work_fd = create_new_host_file(state.work_path, 0600);
+    state.work_named = work_fd >= 0;
+  }
+  if (work_fd >= 0) {
+    // The image keeps its owner where this run may give it, and its access in any case.
+    [[maybe_unused]] const int owner_kept = ::fchown(work_fd, status.st_uid, status.st_gid);
+    ::fchmod(work_fd, status.st_mode & 07777);
+  }
+  if (work_fd < 0 || !copy_whole_file(image_fd, work_fd, status.st_size)) {
+    const int error_number = errno;
+    ::close(image_fd);
+    if (work_fd >= 0) ::close(work_fd);
+    drop_work_copy(state);
+    return refuse(error_number,
+                  "the disk image cannot be copied: " + std::string(std::strerror(error_number)));
+  }
+  ::close(image_fd);
+  state.work_fd = work_fd;
+  state.changed = false;
+  state.broken = false;
+  return true;
+}
+
+bool end_change(int drive, bool succeeded) {
+  ImageDrive& state = images[drive];
+  if (succeeded) state.changed = true;
+  if (open_commands > 0) return succeeded;
+  if (!succeeded || !state.changed) {
+    drop_work_copy(state);
+    return false;
+  }
+  std::string reason;
+  if (!put_in_place(state, &reason))
+    return refuse(EIO, "the disk image cannot be replaced: " + reason);
+  return true;
+}
+
+DriveCommand::DriveCommand() {
+  ++open_commands;
+}
+
+DriveCommand::~DriveCommand() {
+  end();
+}
+
+std::vector<ImageCommandFailure> DriveCommand::end() {
+  std::vector<ImageCommandFailure> failures;
+  if (ended_) return failures;
+  ended_ = true;
+  if (--open_commands > 0) return failures;
+  for (int drive = 0; drive < image_drive_count; ++drive) {
+    ImageDrive& state = images[drive];
+    if (state.work_fd < 0) continue;
+    // The drives that share this image's copy (its other partitions) end with it.
+    for (int other = drive + 1; other < image_drive_count; ++other) {
+      ImageDrive& sibling = images[other];
+      if (sibling.work_fd < 0 || sibling.path != state.path) continue;
+      state.changed = state.changed || sibling.changed;
+      state.broken = state.broken || sibling.broken;
+      state.work_named = state.work_named || sibling.work_named;
+      sibling.work_named = false;
+      drop_work_copy(sibling);
+    }
+    if (!state.changed) {
+      drop_work_copy(state);
+      continue;
+    }
+    std::string reason;
+    if (!put_in_place(state, &reason)) failures.push_back(ImageCommandFailure{state.path, reason});
+  }
+  return failures;
+}
+
+}  // namespace razadaruz
