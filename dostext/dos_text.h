@@ -6,7 +6,8 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
+
+#include "dostext/dos_text_form.h"
 
 namespace razadaruz {
 
@@ -36,31 +37,11 @@ size_t previous_line_start(const std::string& contents, size_t begin);
 // Starts the reader over at the beginning.
 void restart_text(DosTextReader& reader);
 
-// Appends `text` to `out` as DOS text: every line feed written as a carriage return and a
-// line feed.
-void append_dos_text(std::string& out, std::string_view text);
-
 // Finds the first line from the reader's position on that mentions `marker`: that contains
 // it, its ASCII letters taken in upper case, as read_text_line reads it. Gives where the
 // line starts and where the next one does (the reader itself does not move), or false when no
 // line to the end of the content mentions it.
 bool find_line_mentioning(const DosTextReader& reader, const char* marker, size_t* line_begin,
                           size_t* line_end);
-
-// Appends the lines of `contents` from `begin` to `end` (each 0, the start of a line or the
-// end of the content) as read_text_line reads them and append_dos_text writes each one, NUL
-// bytes and all; stretches already in DOS form are copied whole.
-void append_dos_lines(std::string& out, const std::string& contents, size_t begin, size_t end);
-
-// Whether `size` bytes of whole lines are already DOS text as read_text_line and
-// append_dos_text would write them back: every carriage return right before a line feed,
-// every line feed right after a carriage return.
-bool in_dos_form(const char* text, size_t size);
-
-// Appends `size` bytes of whole lines to `out` with every line end (a line feed, a carriage
-// return and a line feed, a carriage return alone) written as a carriage return and a line
-// feed, as append_dos_lines writes them; a carriage return at the very end is a line end of
-// its own.
-void append_in_dos_form(std::string& out, const char* text, size_t size);
 
 }  // namespace razadaruz
