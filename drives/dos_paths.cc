@@ -177,6 +177,10 @@ std::string dos_upper_case(std::string text) {
   return text;
 }
 
+bool same_dos_path(const std::string& first, const std::string& second) {
+  return dos_upper_case(first) == dos_upper_case(second);
+}
+
 std::vector<std::string> dos_upper_case_levels(const std::vector<std::string>& levels) {
   std::vector<std::string> upper;
   upper.reserve(levels.size());

@@ -20,6 +20,9 @@ namespace razadaruz {
 // `text` with its ASCII letters in upper case.
 std::string dos_upper_case(std::string text);
 
+// Whether two DOS paths (or names) are spelled alike without regard to case.
+bool same_dos_path(const std::string& first, const std::string& second);
+
 // The levels `levels` with their ASCII letters in upper case, as a drive names them.
 std::vector<std::string> dos_upper_case_levels(const std::vector<std::string>& levels);
 

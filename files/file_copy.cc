@@ -7,10 +7,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "drives/dos_drives.h"
 #include "files/current_place.h"
 #include "files/directory_check.h"
-#include "drives/dos_drives.h"
 #include "host/text_helpers.h"
+#include "records/step_obstacles.h"
 
 namespace razadaruz {
 
@@ -137,6 +138,11 @@ bool copy_with_report(const char* destination, const char* source, FileChange* c
     // Writing a file over itself would destroy it before it is read.
     change->reason = "the source and the destination are the same file";
     report_line("Source and destination are the same file.");
+  } else if (const std::string obstacle =
+                 write_obstacle_on_a_ready_drive(WriteTarget{destination, "", false});
+             !obstacle.empty()) {
+    change->reason = obstacle;
+    report_line("Could not create %s", destination);
   } else {
     const bool existed = dos_file_exists(destination);
     if (existed && !may_overwrite(destination)) {

@@ -6,14 +6,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "records/critical_error.h"
 #include "drives/disk_image_drive.h"
 #include "drives/dos_drives.h"
 #include "host/text_helpers.h"
+#include "records/critical_error.h"
+#include "records/step_obstacles.h"
 
 namespace razadaruz {
 
 namespace {
+
+// The last level of a DOS path ("CONFIG.SYS" of "C:\CONFIG.SYS") or of a host path.
+std::string last_level(const std::string& path, char separator) {
+  const size_t at = path.rfind(separator);
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
 
 // The reason a drive that raised the critical error `code` gives, or "" for none (-1).
 std::string critical_reason(int16_t code) {
@@ -100,12 +107,8 @@ std::string unreadable_reason(const char* dos_path, int error_number) {
   std::string failure = drive_failure(dos_path);
   if (!failure.empty()) return failure;
   if (!dos_entry_exists(dos_path)) return "there is no such file";
-  std::string host_path;
-  struct stat status;
-  if (host_path_of(dos_path, &host_path) && ::stat(host_path.c_str(), &status) == 0 &&
-      !S_ISREG(status.st_mode)) {
-    return "it is not a file";
-  }
+  // A directory, a device: on a folder drive and in a disk image alike.
+  if (!dos_file_exists(dos_path)) return "it is not a file";
   return host_reason(error_number, "it cannot be read");
 }
 
@@ -114,6 +117,9 @@ FileChange replace_dos_file_as_step_by(const char* step, const std::string& dos_
                                        void* context) {
   FileChange change{ChangeKind::failed, step, dos_path, "", ""};
   host_path_of(dos_path.c_str(), &change.host_path);
+  change.reason = write_obstacle_on_a_ready_drive(
+      WriteTarget{dos_path, temporary_path != nullptr ? temporary_path : "", false});
+  if (!change.reason.empty()) return change;
   // The critical error of this step alone tells a failing drive; an earlier one stays known.
   const int16_t earlier_critical_error = critical_error_code;
   critical_error_code = -1;
@@ -157,6 +163,37 @@ FileChange replace_dos_file_as_step(const char* step, const std::string& dos_pat
     change.kind = ChangeKind::unchanged;
   }
   return change;
+}
+
+// "C:\CONFIG.SYS (/home/u/dosbox/c/CONFIG.SYS)", with the step when the path alone does not
+// say it, and the image for a file inside a disk image.
+std::string describe_file_change(const FileChange& change) {
+  // The name DOS gives the file, which is the one it has on the drive.
+  const std::string dos_path = dos_path_in_short_form(change.dos_path);
+  std::string text = dos_path;
+  std::string host_path = change.host_path;
+  // A step that failed before it reached the file names it now, or where its drive is.
+  ResolvedPath resolved;
+  if (host_path.empty() && !dos_path.empty() &&
+      resolve_dos_path(dos_path.c_str(), &resolved, Report::silent)) {
+    host_path = resolved.host_path;
+  }
+  if (!host_path.empty()) {
+    const bool the_file_itself =
+        dos_path.empty() || same_dos_path(last_level(host_path, '/'), last_level(dos_path, '\\'));
+    const std::string where = the_file_itself ? host_path : "in the disk image " + host_path;
+    text += text.empty() ? where : " (" + where + ")";
+  } else if (dos_path.size() >= 2 && dos_path[1] == ':') {
+    text += " (" + drive_place(dos_path[0]) + ")";
+  }
+  if (!change.step.empty() && !same_dos_path(change.step, last_level(dos_path, '\\'))) {
+    text += ", " + change.step;
+  }
+  return text;
+}
+
+std::string dos_path_with_host_path(const std::string& dos_path) {
+  return describe_file_change(FileChange{ChangeKind::unchanged, "", dos_path, "", ""});
 }
 
 }  // namespace razadaruz

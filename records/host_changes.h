@@ -77,5 +77,14 @@ std::string drive_failure(const std::string& dos_path, bool with_place = true);
 // host's reason.
 std::string unreadable_reason(const char* dos_path, int error_number);
 
+// The file of `change` for people: "C:\CONFIG.SYS (/home/u/dosbox/c/CONFIG.SYS)", with the step
+// when the path alone does not say it ("C:\CONFIG.SAV (...), backup of CONFIG.SYS"), the image
+// for a file inside a disk image ("(in the disk image /home/u/pc/hdd.img)"), and where the drive
+// is for a path that names nothing on the host ("A:\GSS (drive A: is the folder /u/a, which
+// does not exist)"). The DOS path is named in its 8.3 form.
+std::string describe_file_change(const FileChange& change);
+
+// The DOS path `dos_path` with its host path, as describe_file_change names a file.
+std::string dos_path_with_host_path(const std::string& dos_path);
 
 }  // namespace razadaruz

@@ -11,16 +11,6 @@ namespace razadaruz {
 
 namespace {
 
-// The last level of a DOS path ("CONFIG.SYS" of "C:\CONFIG.SYS") or of a host path.
-std::string last_level(const std::string& path, char separator) {
-  const size_t at = path.rfind(separator);
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-bool same_dos_path(const std::string& first, const std::string& second) {
-  return upper_case_ascii(first) == upper_case_ascii(second);
-}
-
 std::string boot_file(const char* name) {
   return boot_drive_file(settings, name);
 }
@@ -34,33 +24,6 @@ bool holds_installers_bytes(const std::vector<FileChange>& changes, const std::s
     holds = change.kind == ChangeKind::written || change.kind == ChangeKind::unchanged;
   }
   return holds;
-}
-
-// "C:\CONFIG.SYS (/home/u/dosbox/c/CONFIG.SYS)", with the step when the path alone does not
-// say it, and the image for a file inside a disk image.
-std::string describe(const FileChange& change) {
-  // The name DOS gives the file, which is the one it has on the drive.
-  const std::string dos_path = dos_path_in_short_form(change.dos_path);
-  std::string text = dos_path;
-  std::string host_path = change.host_path;
-  // A step that failed before it reached the file names it now, or where its drive is.
-  ResolvedPath resolved;
-  if (host_path.empty() && !dos_path.empty() &&
-      resolve_dos_path(dos_path.c_str(), &resolved, Report::silent)) {
-    host_path = resolved.host_path;
-  }
-  if (!host_path.empty()) {
-    const bool the_file_itself =
-        dos_path.empty() || same_dos_path(last_level(host_path, '/'), last_level(dos_path, '\\'));
-    const std::string where = the_file_itself ? host_path : "in the disk image " + host_path;
-    text += text.empty() ? where : " (" + where + ")";
-  } else if (dos_path.size() >= 2 && dos_path[1] == ':') {
-    text += " (" + drive_place(dos_path[0]) + ")";
-  }
-  if (!change.step.empty() && !same_dos_path(change.step, last_level(dos_path, '\\'))) {
-    text += ", " + change.step;
-  }
-  return text;
 }
 
 // What a driver file at `dos_path` is, for the warnings.
@@ -84,14 +47,6 @@ DriverCheck check_driver(const std::string& dos_path) {
   const bool exe_form = got >= 2 && head[0] == 'M' && head[1] == 'Z';
   return device_header || exe_form ? DriverCheck::device_driver : DriverCheck::not_a_driver;
 }
-
-}  // namespace
-
-std::string dos_path_with_host_path(const std::string& dos_path) {
-  return describe(FileChange{ChangeKind::unchanged, "", dos_path, "", ""});
-}
-
-namespace {
 
 // Warnings about the two drivers CONFIG.SYS now loads.
 void add_driver_warnings(std::string* report) {
@@ -177,16 +132,16 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
     }
     switch (change.kind) {
       case ChangeKind::written:
-        written += "  " + describe(change) + "\n";
+        written += "  " + describe_file_change(change) + "\n";
         break;
       case ChangeKind::unchanged:
         break;  // the same bytes again are no change
       case ChangeKind::failed:
-        not_done += "  " + describe(change) + ": failed" +
+        not_done += "  " + describe_file_change(change) + ": failed" +
                     (change.reason.empty() ? "" : ": " + change.reason) + "\n";
         break;
       case ChangeKind::declined:
-        not_done += "  " + describe(change) + ": not written, declined\n";
+        not_done += "  " + describe_file_change(change) + ": not written, declined\n";
         break;
     }
   }

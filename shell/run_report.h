@@ -20,11 +20,6 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
 // refused the bytes.
 bool print_all(const std::string& text, std::FILE* stream);
 
-// "C:\CONFIG.SYS (/home/u/dos/c/CONFIG.SYS)", or "(in the disk image /home/u/pc/hdd.img)" for a
-// file inside an image; "A:\GSS (drive A: is the folder /u/a, which does not exist)" when it
-// names nothing on the host.
-std::string dos_path_with_host_path(const std::string& dos_path);
-
 // The exit status of a run that ended with `status` (0 or 1): 3 instead of 0 when the last
 // Complete Installation left a file not written, 1 instead of 0 when the report could not be
 // printed.

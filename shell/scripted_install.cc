@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "console/console.h"
-#include "files/directory_check.h"
-#include "files/file_copy.h"
-#include "records/critical_error.h"
+#include "dostext/dos_text.h"
+#include "dostext/unified_diff.h"
 #include "drives/dos_drives.h"
 #include "drives/dos_paths.h"
-#include "dostext/dos_text.h"
-#include "records/host_changes.h"
+#include "files/directory_check.h"
+#include "files/file_copy.h"
 #include "host/host_files.h"
 #include "host/text_helpers.h"
-#include "dostext/unified_diff.h"
+#include "records/critical_error.h"
+#include "records/host_changes.h"
+#include "records/step_obstacles.h"
 #include "settings/install_settings.h"
 #include "settings/settings_fields.h"
 #include "shell/main_menu.h"
@@ -33,9 +34,6 @@ namespace {
 
 // Whether the assignments made the port an output file that is to be created.
 bool output_file_wanted = false;
-
-// Why a file cannot be made where a directory (or another entry) already has its name.
-constexpr const char not_a_file[] = "something that is not a file stands at its name";
 
 ScriptedOutcome refusal(int status, std::string error) {
   ScriptedOutcome outcome;
@@ -79,54 +77,66 @@ void show_difference(const std::string& dos_path, const std::string* old_content
   }
 }
 
+// What a dry run prints, and whether the real run would fail a step.
+struct DryRun {
+  std::string output;
+  bool fails = false;
+};
+
+// Tells that the real run would fail a step: "`what`: `reason`."
+void would_fail(DryRun* dry, const std::string& what, const std::string& reason) {
+  dry->output += what + ": " + reason + ".\n";
+  dry->fails = true;
+}
+
 // The old contents of `dos_path` for a dry run: null when there is none, a note when it
-// could not be read (the run would leave it alone).
+// could not be read (the run would fail the step and leave it alone).
 const std::string* dry_old_contents(const std::string& dos_path, std::string* contents,
-                                    bool* readable, std::string* output) {
-  // A drive with no disk, or one that cannot be read, would fail the step.
-  const std::string failure = drive_failure(dos_path);
-  if (!failure.empty()) {
-    *readable = false;
-    *output += dos_path + " would not be written: " + failure + ".\n";
-    return nullptr;
-  }
+                                    bool* readable, DryRun* dry) {
   errno = 0;
   if (read_whole_dos_file(dos_path.c_str(), contents)) return contents;
   const int read_error = errno;
   // Absent: a new file. There but not readable: the writer would leave it alone.
   *readable = !dos_entry_exists(dos_path.c_str());
   if (!*readable) {
-    *output += dos_path + " cannot be read (" + unreadable_reason(dos_path.c_str(), read_error) +
-               "): it would not be replaced.\n";
+    would_fail(
+        dry, dos_path + " cannot be read (" + unreadable_reason(dos_path.c_str(), read_error) + ")",
+        "it would not be replaced");
   }
   return nullptr;
 }
 
-void dry_startup_file(const char* name, bool config_sys, std::string* output) {
-  const std::string path = boot_file(name);
+// What a dry run shows of a file a writer replaces with `contents` of its old ones, when
+// nothing stands in the way of `target`.
+void dry_written_file(const WriteTarget& target, std::string (*contents)(const std::string*),
+                      DryRun* dry) {
+  const std::string& path = target.dos_path;
+  // A drive with no disk, or one that cannot be read, would fail the step.
+  const std::string failure = drive_failure(path);
+  if (!failure.empty()) return would_fail(dry, path + " would not be written", failure);
   std::string old;
   bool readable = true;
-  const std::string* old_or_none = dry_old_contents(path, &old, &readable, output);
+  const std::string* old_or_none = dry_old_contents(path, &old, &readable, dry);
   if (!readable) return;
-  const std::string contents =
-      config_sys ? updated_config_sys(old_or_none, settings.gss_dir, settings.driver_name,
-                                      settings.base_driver_file)
-                 : updated_autoexec(old_or_none, settings.gss_dir);
-  show_difference(path, old_or_none, contents, output);
+  const std::string obstacle = write_obstacle(target);
+  if (!obstacle.empty()) return would_fail(dry, path + " would not be written", obstacle);
+  show_difference(path, old_or_none, contents(old_or_none), &dry->output);
 }
 
-// The first level of the directory `path` (a full path) that is a file, where the directory
-// cannot be made; "" when there is none.
-std::string file_in_the_way(const std::string& path) {
-  for (size_t end = path.find('\\', 3);; end = path.find('\\', end + 1)) {
-    std::string level = path.substr(0, end);
-    if (level.size() > 3 && dos_file_exists(level.c_str())) return level;
-    if (end == std::string::npos) return "";
-  }
+std::string new_config_sys(const std::string* old) {
+  return updated_config_sys(old, settings.gss_dir, settings.driver_name, settings.base_driver_file);
+}
+
+std::string new_autoexec_bat(const std::string* old) {
+  return updated_autoexec(old, settings.gss_dir);
+}
+
+std::string new_cgi_cfg(const std::string*) {
+  return cgi_cfg_contents(settings);
 }
 
 // The copies of --backup and --copy-from that a run would make.
-void dry_copies(const CommandLine& command_line, std::string* output) {
+void dry_copies(const CommandLine& command_line, DryRun* dry) {
   if (command_line.backup) {
     for (const char* name : {"AUTOEXEC", "CONFIG"}) {
       const std::string source =
@@ -134,13 +144,16 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
       const std::string backup = boot_file((std::string(name) + ".SAV").c_str());
       const std::string failure = drive_failure(source);
       if (!failure.empty()) {
-        *output += source + " would not be backed up: " + failure + ".\n";
+        would_fail(dry, source + " would not be backed up", failure);
       } else if (dos_entry_exists(source.c_str()) && !dos_file_exists(source.c_str())) {
-        *output += source + " would not be backed up: it is not a file.\n";
+        would_fail(dry, source + " would not be backed up", "it is not a file");
+      } else if (!dos_file_exists(source.c_str())) {
+        dry->output += source + " does not exist: it would not be backed up.\n";
+      } else if (const std::string obstacle = write_obstacle(WriteTarget{backup, "", false});
+                 !obstacle.empty()) {
+        would_fail(dry, source + " would not be backed up", obstacle);
       } else {
-        *output += dos_file_exists(source.c_str())
-                       ? "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n"
-                       : source + " does not exist: it would not be backed up.\n";
+        dry->output += "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n";
       }
     }
   }
@@ -154,56 +167,51 @@ void dry_copies(const CommandLine& command_line, std::string* output) {
       DosFileReader reader{};
       errno = 0;
       if (!open_dos_file(source.c_str(), &reader)) {
-        *output += source + " cannot be read (" + unreadable_reason(source.c_str(), errno) +
-                   "): it would not be copied.\n";
+        would_fail(dry,
+                   source + " cannot be read (" + unreadable_reason(source.c_str(), errno) + ")",
+                   "it would not be copied");
         continue;
       }
       close_dos_file(&reader);
-      const std::string blocked = file_in_the_way(settings.gss_dir);
-      if (!blocked.empty()) {
-        *output += source + " would not be copied: the file " + dos_path_with_host_path(blocked) +
-                   " stands where the GSS files directory would be made.\n";
+      const std::string obstacle = write_obstacle(WriteTarget{destination, "", true});
+      if (!obstacle.empty()) {
+        would_fail(dry, source + " would not be copied", obstacle);
       } else if (same_dos_file(source.c_str(), destination.c_str())) {
-        *output += source + " would not be copied: it is the destination itself.\n";
+        would_fail(dry, source + " would not be copied", "it is the destination itself");
       } else {
-        *output += "Would copy " + source + " to " + dos_path_with_host_path(destination) + ".\n";
+        dry->output +=
+            "Would copy " + source + " to " + dos_path_with_host_path(destination) + ".\n";
       }
     }
   }
 }
 
-std::string dry_run(const CommandLine& command_line) {
-  std::string output;
+DryRun dry_run(const CommandLine& command_line) {
+  DryRun dry;
   if (output_file_wanted && !dos_file_exists(settings.port_name)) {
-    const std::string failure = drive_failure(settings.port_name);
-    if (!failure.empty()) {
-      output += std::string("The output file ") + settings.port_name +
-                " would not be created: " + failure + ".\n";
-    } else if (dos_entry_exists(settings.port_name)) {
-      output += "The output file " + dos_path_with_host_path(settings.port_name) +
-                " would not be created: " + not_a_file + ".\n";
+    const std::string obstacle = write_obstacle(WriteTarget{settings.port_name, "", true});
+    if (!obstacle.empty()) {
+      would_fail(&dry,
+                 std::string("The output file ") + settings.port_name + " would not be created",
+                 obstacle);
     } else {
-      output +=
+      dry.output +=
           "Would create the output file " + dos_path_with_host_path(settings.port_name) + ".\n";
     }
   }
-  dry_startup_file("CONFIG.SYS", true, &output);
-  dry_startup_file("AUTOEXEC.BAT", false, &output);
+  const std::string temporary = startup_temporary_file(settings.boot_drive);
+  dry_written_file(WriteTarget{boot_file("CONFIG.SYS"), temporary, false}, new_config_sys, &dry);
+  dry_written_file(WriteTarget{boot_file("AUTOEXEC.BAT"), temporary, false}, new_autoexec_bat,
+                   &dry);
   const std::string cgi_cfg = join_dos_path(settings.gss_dir, "CGI.CFG");
-  const std::string blocked = file_in_the_way(settings.gss_dir);
   if (!cgi_cfg_fits(settings.gss_dir)) {
-    output += cgi_cfg + " would not be written: the directory's name leaves no room for CGI.CFG.\n";
-  } else if (!blocked.empty()) {
-    output += cgi_cfg + " would not be written: the file " + dos_path_with_host_path(blocked) +
-              " stands where its directory would be made.\n";
+    would_fail(&dry, cgi_cfg + " would not be written",
+               "the directory's name leaves no room for CGI.CFG");
   } else {
-    std::string old;
-    bool readable = true;
-    const std::string* old_or_none = dry_old_contents(cgi_cfg, &old, &readable, &output);
-    if (readable) show_difference(cgi_cfg, old_or_none, cgi_cfg_contents(settings), &output);
+    dry_written_file(WriteTarget{cgi_cfg, "", true}, new_cgi_cfg, &dry);
   }
-  dry_copies(command_line, &output);
-  return output;
+  dry_copies(command_line, &dry);
+  return dry;
 }
 
 // Creates the output file the port names when it is missing, its directory made first, as the
@@ -211,14 +219,17 @@ std::string dry_run(const CommandLine& command_line) {
 void create_output_file() {
   FileChange change{ChangeKind::failed, "output file", settings.port_name, "", ""};
   FileChange folder;
-  if (!ensure_directory(output_file_directory(settings.port_name).c_str(), &folder)) {
+  // What stands in the way of a new file fails it before its directory is made.
+  const std::string obstacle =
+      write_obstacle_on_a_ready_drive(WriteTarget{settings.port_name, "", true});
+  if (!obstacle.empty() && !dos_file_exists(settings.port_name)) {
+    change.reason = obstacle;
+  } else if (!ensure_directory(output_file_directory(settings.port_name).c_str(), &folder)) {
     change.reason = "the directory " + folder.dos_path + ": " + folder.reason;
   } else if (!dos_file_exists(settings.port_name)) {
     errno = 0;
     if (create_empty_dos_file(settings.port_name)) {
       change.kind = ChangeKind::written;
-    } else if (dos_entry_exists(settings.port_name)) {
-      change.reason = not_a_file;
     } else {
       change.reason = host_reason(errno, "it cannot be created");
     }
@@ -294,7 +305,9 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
   clear_recorded_file_changes();
   ScriptedOutcome outcome;
   if (command_line.dry_run) {
-    outcome.output = dry_run(command_line);
+    const DryRun dry = dry_run(command_line);
+    outcome.output = dry.output;
+    outcome.exit_status = dry.fails ? 3 : 0;
     if (!command_line.quiet) outcome.output += run_report({}, dosbox);
     set_unattended(false);
     return outcome;

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "drives/disk_image_test_fixture.h"
+#include "drives/dos_drives.h"
+#include "drives/dos_paths.h"
 #include "host/text_helpers.h"
+#include "records/host_changes.h"
 #include "settings/install_settings.h"
 #include "settings/settings_fields.h"
 #include "shell/main_menu.h"
@@ -173,6 +180,107 @@ TEST_F(ScriptedInstallTest, ALongDirectoryNameIsMadeAndReportedAsDosCutsIt) {
   }
 }
 
+// The files a dry run's text promises to write: each "Would copy ... to FILE (", "+++ FILE\t",
+// "Only the line ends of FILE\t" and "Would create the output file FILE (".
+std::set<std::string> promised_files(const std::string& output) {
+  std::set<std::string> files;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    for (const std::string marker :
+         {" to ", "+++ ", "Only the line ends of ", "Would create the output file "}) {
+      const size_t at = line.find(marker);
+      const bool opens = marker == " to " ? line.rfind("Would copy ", 0) == 0 : at == 0;
+      if (!opens || at == std::string::npos) continue;
+      const size_t start = at + marker.size();
+      files.insert(line.substr(start, line.find_first_of("\t (", start) - start));
+      break;
+    }
+  }
+  return files;
+}
+
+// The files the run's record says it wrote (directories aside), as DOS names them.
+std::set<std::string> written_files() {
+  std::set<std::string> files;
+  for (const FileChange& change : recorded_file_changes()) {
+    if (change.kind == ChangeKind::written && change.step != "directory") {
+      files.insert(dos_path_in_short_form(change.dos_path));
+    }
+  }
+  return files;
+}
+
+// Every obstacle the real run can meet, on a folder drive and on a disk image: the dry run
+// promises exactly the files the real run then writes, and exits with its status.
+TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> directories;  // on C:, made before the run
+    std::vector<std::string> files;        // on C:, each holding "X\r\n"
+    bool image_too;                        // the same set-up on a disk image as C:
+  };
+  const Case cases[] = {
+      {"nothing in the way", {}, {}, true},
+      {"a directory at a backup's name", {"AUTOEXEC.SAV"}, {}, true},
+      {"a directory at a copy's name", {"LQ50", "LQ50/GSS", "LQ50/GSS/GSSCGI.SYS"}, {}, true},
+      {"a directory at CGI.CFG", {"LQ50", "LQ50/GSS", "LQ50/GSS/CGI.CFG"}, {}, true},
+      {"a file where the GSS files directory is made", {}, {"LQ50"}, true},
+      {"a directory at the startup files' temporary name", {"ZQGSSCGI.TMP"}, {}, true},
+      {"a directory at CONFIG.SYS", {"CONFIG.SYS"}, {}, true},
+      {"a source that is missing", {}, {}, false},
+  };
+  const std::string image = folder.path + "/hdd.img";
+  for (const Case& c : cases) {
+    for (const bool on_image : {false, true}) {
+      if (on_image && !c.image_too) continue;
+      SCOPED_TRACE(std::string(c.name) + (on_image ? " on an image" : " on a folder"));
+      reset_scripted_machine();
+      restore(Tree{});
+      map_test_drive('C', true);
+      map_test_drive('A', true);
+      write_host_file_for_test(host('A', "GSSCGI.SYS"), "MZ base");
+      if (std::string(c.name) != "a source that is missing") {
+        write_host_file_for_test(host('A', "EPSONLQC.SYS"), "MZ device");
+      }
+      write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
+      std::string error;
+      if (on_image) {
+        std::vector<uint64_t> offsets;
+        ASSERT_TRUE(
+            make_hard_disk_image(image, {TestPartition{0x06, 8192, true}}, &offsets, &error))
+            << error;
+        map_image_drive_for_tests(2, image, DiskImageLayout{offsets[0], 8192 * 512ULL, 1});
+        ASSERT_TRUE(replace_dos_file("C:\\AUTOEXEC.BAT", "@ECHO OFF\r\n", nullptr));
+      }
+      for (const std::string& directory : c.directories) {
+        std::string dos_path = "C:\\" + directory;
+        std::replace(dos_path.begin(), dos_path.end(), '/', '\\');
+        ASSERT_TRUE(make_directory(dos_path.c_str())) << dos_path;
+      }
+      for (const std::string& file : c.files) {
+        ASSERT_TRUE(replace_dos_file(("C:\\" + file).c_str(), "X\r\n", nullptr)) << file;
+      }
+      const std::string image_before = on_image ? host_file_for_test(image) : "";
+      CommandLine options{};
+      options.backup = true;
+      options.copy_from = "A:\\";
+      options.dry_run = true;
+      const ScriptedOutcome dry = complete(options);
+      if (on_image) {
+        EXPECT_EQ(host_file_for_test(image), image_before) << "a dry run writes nothing";
+      }
+      options.dry_run = false;
+      const ScriptedOutcome real = complete(options);
+      EXPECT_EQ(promised_files(dry.output), written_files()) << dry.output << "\n" << real.output;
+      EXPECT_EQ(dry.exit_status, real.exit_status) << dry.output << "\n" << real.output;
+      // The obstacle is named in words, never by a bare reason of the host's.
+      EXPECT_EQ(real.output.find("Invalid argument"), std::string::npos) << real.output;
+      EXPECT_EQ(real.output.find("Is a directory"), std::string::npos) << real.output;
+      if (on_image) map_image_drive_for_tests(2, "", DiskImageLayout{});
+    }
+  }
+}
+
 TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   write_host_file_for_test(host('C', "CONFIG.SYS"), "FILES=30\r\nBUFFERS=10\r\n");
   write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "SET CGIPATH=C:\\LQ50\\GSS\n");
@@ -184,7 +292,8 @@ TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   options.copy_from = "a:\\";
   const ScriptedOutcome outcome = complete(options);
   EXPECT_EQ(tree(), before);
-  EXPECT_EQ(outcome.exit_status, 0);
+  // The real run would fail the copy of the missing driver.
+  EXPECT_EQ(outcome.exit_status, 3);
   const std::string c = drive_folder('C');
   EXPECT_EQ(
       outcome.output,
@@ -320,9 +429,8 @@ TEST_F(ScriptedInstallTest, SetChangesOnlyThisRunAndMakesTheOutputFile) {
     const char* failed;
     const char* dry;
   } refused[] = {
-      {"port_name=C:\\PLOTS",
-       "output file: failed: something that is not a file stands at its name",
-       "The output file C:\\PLOTS ("},
+      {"port_name=C:\\PLOTS", "output file: failed: a directory stands at C:\\PLOTS (",
+       "The output file C:\\PLOTS would not be created: a directory stands at C:\\PLOTS ("},
       {"port_name=A:\\OUT.PLT", "output file: failed: the directory A:\\",
        "The output file A:\\OUT.PLT would not be created: the drive is not ready"},
   };
@@ -335,6 +443,7 @@ TEST_F(ScriptedInstallTest, SetChangesOnlyThisRunAndMakesTheOutputFile) {
     EXPECT_NE(failed.output.find(c.failed), std::string::npos) << failed.output;
     options.dry_run = true;
     const ScriptedOutcome dry = complete(options);
+    EXPECT_EQ(dry.exit_status, 3) << "as the real run's";
     EXPECT_NE(dry.output.find(c.dry), std::string::npos) << dry.output;
     EXPECT_EQ(dry.output.find("Would create the output file"), std::string::npos) << dry.output;
   }
@@ -418,7 +527,7 @@ TEST_F(ScriptedInstallTest, ABootDriveWithNoDiskFailsAtOnce) {
   const std::string not_ready = ": the drive is not ready (drive A: is the folder " +
                                 drive_folder('A') + ", which does not exist)";
   const ScriptedOutcome dry = complete(options);
-  EXPECT_EQ(dry.exit_status, 0);
+  EXPECT_EQ(dry.exit_status, 3) << "as the real run's";
   EXPECT_NE(dry.output.find("A:\\CONFIG.SYS would not be written" + not_ready + ".\n"),
             std::string::npos)
       << dry.output;

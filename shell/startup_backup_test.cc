@@ -187,7 +187,7 @@ TEST_F(StartupBackupTest, TheResultTellsWhatBecameOfTheBackup) {
       {"onto the startup file", keys::ctrl_end + "C:\\AUTOEXEC.BAT" + keys::enter + "Y", "failed",
        "C:\\AUTOEXEC.BAT", "itself"},
       {"where a directory stands", keys::ctrl_end + "C:\\BLOCK.SAV" + keys::enter, "failed",
-       "C:\\BLOCK.SAV", "not a file"},
+       "C:\\BLOCK.SAV", "a directory stands at C:\\BLOCK.SAV ("},
   };
   for (const auto& c : cases) {
     reset_scripted_machine();

@@ -198,8 +198,10 @@ TEST_F(WriteCgiCfgTest, EveryFailureIsNotSavedWithItsReason) {
   } failures[] = {
       {"the directory is too long for the file's name", "C:\\" + std::string(189, 'D'),
        "no room for CGI.CFG"},
-      {"the directory is missing: the writer makes none", "C:\\LQ50\\GSS", "could not hold"},
-      {"a directory stands at the file's name", "C:\\BLOCKED", "not a file"},
+      {"the directory is missing: the writer makes none", "C:\\LQ50\\GSS",
+       "the directory C:\\LQ50 does not exist"},
+      {"a directory stands at the file's name", "C:\\BLOCKED",
+       "a directory stands at C:\\BLOCKED\\CGI.CFG ("},
       {"the drive is not ready", "E:\\GSS", "not ready"},
   };
   write_host_file_for_test(on_c("BLOCKED/CGI.CFG/inside"), "");
