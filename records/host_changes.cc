@@ -1,7 +1,5 @@
 #include "records/host_changes.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
