@@ -1,7 +1,6 @@
 #include "setups/dosbox_conf.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,197 +9,12 @@
 #include <sstream>
 
 #include "host/text_helpers.h"
+#include "setups/dosbox_line_words.h"
+#include "setups/dosbox_mount_line.h"
 
 namespace razadaruz {
 
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string trimmed(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && is_blank(text[begin]))
-    ++begin;
-  while (end > begin && is_blank(text[end - 1]))
-    --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-// One word of a DOS command line. A word in double quotes keeps its blanks and loses its
-// quotes; `quoted` tells such a word from an option.
-struct Word {
-  std::string text;
-  bool quoted;
-};
-
-std::vector<Word> split_words(const std::string& line) {
-  std::vector<Word> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && is_blank(line[i]))
-      ++i;
-    if (i >= line.size()) break;
-    Word word{"", false};
-    bool in_quotes = false;
-    for (; i < line.size() && (in_quotes || !is_blank(line[i])); ++i) {
-      if (line[i] == '"') {
-        in_quotes = !in_quotes;
-        word.quoted = true;
-      } else {
-        word.text += line[i];
-      }
-    }
-    words.push_back(word);
-  }
-  return words;
-}
-
-// The command word of a line, without the "@" that hides its echo, in lower case.
-std::vector<Word> command_words(const std::string& line) {
-  std::string text = line;
-  if (!text.empty() && text[0] == '@') text.erase(0, 1);
-  std::vector<Word> words = split_words(text);
-  if (!words.empty()) words[0].text = lower(words[0].text);
-  return words;
-}
-
-// The options of mount and imgmount that take the word after them as their value.
-bool option_takes_value(const std::string& name) {
-  static const char* const names[] = {"t",  "label", "size", "freesize",   "usecd",
-                                      "fs", "ide",   "chs",  "reservecyl", "el-torito"};
-  for (const char* known : names)
-    if (name == known) return true;
-  return false;
-}
-
-// "~" and "~/..." in the home folder, "~user/..." in that user's; the rest unchanged.
-std::string expand_home(const std::string& path, const char* home) {
-  if (path.empty() || path[0] != '~') return path;
-  const size_t slash = path.find('/');
-  const std::string user =
-      path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  const std::string rest = slash == std::string::npos ? "" : path.substr(slash);
-  if (user.empty()) {
-    if (home == nullptr || *home == '\0') return path;
-    return std::string(home) + rest;
-  }
-  const passwd* entry = getpwnam(user.c_str());
-  if (entry == nullptr || entry->pw_dir == nullptr) return path;
-  return std::string(entry->pw_dir) + rest;
-}
-
-std::string absolute_path(const std::string& path, const std::string& working_directory) {
-  if (path.empty() || path[0] == '/' || working_directory.empty()) return path;
-  if (working_directory.back() == '/') return working_directory + path;
-  return working_directory + "/" + path;
-}
-
-bool ends_with(const std::string& text, const char* end) {
-  const size_t size = std::strlen(end);
-  return text.size() >= size && text.compare(text.size() - size, size, end) == 0;
-}
-
-// Reads one mount or imgmount line of [autoexec] into `conf`.
-void parse_mount_line(const std::vector<Word>& words, bool image_command, int line_number,
-                      const char* home, const std::string& working_directory, DosboxConf* conf) {
-  const std::string where = conf->file + ":" + std::to_string(line_number) + ": ";
-  std::vector<std::string> positional;
-  std::string type;
-  bool unmount = false;
-  for (size_t i = 1; i < words.size(); ++i) {
-    const Word& word = words[i];
-    if (!word.quoted && word.text.size() > 1 && word.text[0] == '-') {
-      const std::string name = lower(word.text.substr(1));
-      if (name == "u") unmount = true;
-      if (option_takes_value(name) && i + 1 < words.size()) {
-        ++i;
-        if (name == "t") type = lower(words[i].text);
-      }
-      continue;
-    }
-    positional.push_back(word.text);
-  }
-  if (positional.empty()) return;  // lists the mounts, or fails: no drive either way
-  const std::string& target = positional[0];
-  const bool letter_given = (target.size() == 1 || (target.size() == 2 && target[1] == ':')) &&
-                            is_ascii_letter(target[0]);
-  if (unmount) {
-    if (!letter_given) return;
-    const char letter = upper_case_ascii(target[0]);
-    for (size_t i = 0; i < conf->mounts.size(); ++i) {
-      if (conf->mounts[i].letter == letter) {
-        conf->mounts.erase(conf->mounts.begin() + static_cast<long>(i));
-        break;
-      }
-    }
-    return;
-  }
-  const std::string command = image_command ? "imgmount" : "mount";
-  if (positional.size() < 2) {
-    conf->notes.push_back(where + command + " " + target + " names no " +
-                          (image_command ? "image" : "folder") + ": skipped");
-    return;
-  }
-  const std::string path = absolute_path(expand_home(positional[1], home), working_directory);
-  if (type.empty()) {
-    const std::string name = lower(positional[1]);
-    const bool cd_image = ends_with(name, ".iso") || ends_with(name, ".cue");
-    type = image_command ? (cd_image ? "iso" : "hdd") : "dir";
-  }
-  if (image_command && target.size() == 1 && target[0] >= '0' && target[0] <= '3') {
-    // DOSBox boots from disks 0 and 1 as A: and B:, from 2 and 3 as C: and D:.
-    const int number = target[0] - '0';
-    const char letter = static_cast<char>(number < 2 ? 'A' + number : 'C' + number - 2);
-    conf->notes.push_back(where + "imgmount " + target + " mounts " + path +
-                          " as a disk to boot from, not as a drive letter: skipped; give the "
-                          "image with --drive " +
-                          std::string(1, letter) + "=" + path + " instead");
-    return;
-  }
-  if (!letter_given) {
-    conf->notes.push_back(where + command + " " + target + ": '" + target +
-                          "' is not a drive letter: skipped");
-    return;
-  }
-  const char letter = upper_case_ascii(target[0]);
-  const std::string drive = std::string(1, letter) + ":";
-  if (type == "cdrom" || type == "iso") {
-    conf->notes.push_back(where + drive + " is a CD-ROM (" + path +
-                          "), not a drive for the installer: skipped");
-    return;
-  }
-  if (type != "dir" && type != "floppy" && type != "hdd") {
-    conf->notes.push_back(where + drive + " is mounted with -t " + type +
-                          ", which the installer does not know: skipped");
-    return;
-  }
-  struct stat status {};
-  if (!image_command && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-    conf->notes.push_back(where + "mount " + target + " names the file " + path +
-                          ", not a folder: skipped, as DOSBox refuses it (imgmount mounts a "
-                          "disk image)");
-    return;
-  }
-  for (const DosboxMount& mount : conf->mounts) {
-    if (mount.letter == letter) {
-      conf->notes.push_back(where + drive + " is mounted already by line " +
-                            std::to_string(mount.line_number) +
-                            ": skipped, as DOSBox refuses a second mount");
-      return;
-    }
-  }
-  conf->mounts.push_back(DosboxMount{
-      letter, image_command ? DosboxDriveKind::image : DosboxDriveKind::folder, path, line_number});
-}
 
 bool has_autoexec_section(const std::string& contents) {
   std::istringstream lines(contents);
@@ -300,8 +114,8 @@ bool apply_dosbox_conf(const DosboxConf& conf, DriveSpecs* given, std::string* e
   for (int i = 0; i < 26; ++i) {
     if (given->partitions[i] != 0 && given->paths[i].empty()) {
       const std::string letter(1, static_cast<char>('A' + i));
-      *error = "--partition " + letter + "=" + std::to_string(given->partitions[i]) +
-               ": drive " + letter + ": is given neither by --drive nor by " + conf.file;
+      *error = "--partition " + letter + "=" + std::to_string(given->partitions[i]) + ": drive " +
+               letter + ": is given neither by --drive nor by " + conf.file;
       return false;
     }
   }

@@ -1,0 +1,144 @@
+#include "setups/dosbox_mount_line.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "host/text_helpers.h"
+
+namespace razadaruz {
+
+namespace {
+
+// The options of mount and imgmount that take the word after them as their value.
+bool option_takes_value(const std::string& name) {
+  static const char* const names[] = {"t",  "label", "size", "freesize",   "usecd",
+                                      "fs", "ide",   "chs",  "reservecyl", "el-torito"};
+  for (const char* known : names)
+    if (name == known) return true;
+  return false;
+}
+
+// "~" and "~/..." in the home folder, "~user/..." in that user's; the rest unchanged.
+std::string expand_home(const std::string& path, const char* home) {
+  if (path.empty() || path[0] != '~') return path;
+  const size_t slash = path.find('/');
+  const std::string user =
+      path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  const std::string rest = slash == std::string::npos ? "" : path.substr(slash);
+  if (user.empty()) {
+    if (home == nullptr || *home == '\0') return path;
+    return std::string(home) + rest;
+  }
+  const passwd* entry = getpwnam(user.c_str());
+  if (entry == nullptr || entry->pw_dir == nullptr) return path;
+  return std::string(entry->pw_dir) + rest;
+}
+
+std::string absolute_path(const std::string& path, const std::string& working_directory) {
+  if (path.empty() || path[0] == '/' || working_directory.empty()) return path;
+  if (working_directory.back() == '/') return working_directory + path;
+  return working_directory + "/" + path;
+}
+
+bool ends_with(const std::string& text, const char* end) {
+  const size_t size = std::strlen(end);
+  return text.size() >= size && text.compare(text.size() - size, size, end) == 0;
+}
+
+}  // namespace
+
+void parse_mount_line(const std::vector<Word>& words, bool image_command, int line_number,
+                      const char* home, const std::string& working_directory, DosboxConf* conf) {
+  const std::string where = conf->file + ":" + std::to_string(line_number) + ": ";
+  std::vector<std::string> positional;
+  std::string type;
+  bool unmount = false;
+  for (size_t i = 1; i < words.size(); ++i) {
+    const Word& word = words[i];
+    if (!word.quoted && word.text.size() > 1 && word.text[0] == '-') {
+      const std::string name = lower(word.text.substr(1));
+      if (name == "u") unmount = true;
+      if (option_takes_value(name) && i + 1 < words.size()) {
+        ++i;
+        if (name == "t") type = lower(words[i].text);
+      }
+      continue;
+    }
+    positional.push_back(word.text);
+  }
+  if (positional.empty()) return;  // lists the mounts, or fails: no drive either way
+  const std::string& target = positional[0];
+  const bool letter_given = (target.size() == 1 || (target.size() == 2 && target[1] == ':')) &&
+                            is_ascii_letter(target[0]);
+  if (unmount) {
+    if (!letter_given) return;
+    const char letter = upper_case_ascii(target[0]);
+    for (size_t i = 0; i < conf->mounts.size(); ++i) {
+      if (conf->mounts[i].letter == letter) {
+        conf->mounts.erase(conf->mounts.begin() + static_cast<long>(i));
+        break;
+      }
+    }
+    return;
+  }
+  const std::string command = image_command ? "imgmount" : "mount";
+  if (positional.size() < 2) {
+    conf->notes.push_back(where + command + " " + target + " names no " +
+                          (image_command ? "image" : "folder") + ": skipped");
+    return;
+  }
+  const std::string path = absolute_path(expand_home(positional[1], home), working_directory);
+  if (type.empty()) {
+    const std::string name = lower(positional[1]);
+    const bool cd_image = ends_with(name, ".iso") || ends_with(name, ".cue");
+    type = image_command ? (cd_image ? "iso" : "hdd") : "dir";
+  }
+  if (image_command && target.size() == 1 && target[0] >= '0' && target[0] <= '3') {
+    // DOSBox boots from disks 0 and 1 as A: and B:, from 2 and 3 as C: and D:.
+    const int number = target[0] - '0';
+    const char letter = static_cast<char>(number < 2 ? 'A' + number : 'C' + number - 2);
+    conf->notes.push_back(where + "imgmount " + target + " mounts " + path +
+                          " as a disk to boot from, not as a drive letter: skipped; give the "
+                          "image with --drive " +
+                          std::string(1, letter) + "=" + path + " instead");
+    return;
+  }
+  if (!letter_given) {
+    conf->notes.push_back(where + command + " " + target + ": '" + target +
+                          "' is not a drive letter: skipped");
+    return;
+  }
+  const char letter = upper_case_ascii(target[0]);
+  const std::string drive = std::string(1, letter) + ":";
+  if (type == "cdrom" || type == "iso") {
+    conf->notes.push_back(where + drive + " is a CD-ROM (" + path +
+                          "), not a drive for the installer: skipped");
+    return;
+  }
+  if (type != "dir" && type != "floppy" && type != "hdd") {
+    conf->notes.push_back(where + drive + " is mounted with -t " + type +
+                          ", which the installer does not know: skipped");
+    return;
+  }
+  struct stat status {};
+  if (!image_command && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    conf->notes.push_back(where + "mount " + target + " names the file " + path +
+                          ", not a folder: skipped, as DOSBox refuses it (imgmount mounts a "
+                          "disk image)");
+    return;
+  }
+  for (const DosboxMount& mount : conf->mounts) {
+    if (mount.letter == letter) {
+      conf->notes.push_back(where + drive + " is mounted already by line " +
+                            std::to_string(mount.line_number) +
+                            ": skipped, as DOSBox refuses a second mount");
+      return;
+    }
+  }
+  conf->mounts.push_back(DosboxMount{
+      letter, image_command ? DosboxDriveKind::image : DosboxDriveKind::folder, path, line_number});
+}
+
+}  // namespace razadaruz

@@ -1,0 +1,19 @@
+// The mount and imgmount lines of a DOSBox configuration's [autoexec] section, read the way
+// DOSBox reads them: the drive letter each one mounts, or why it mounts none for the installer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "setups/dosbox_conf.h"
+#include "setups/dosbox_line_words.h"
+
+namespace razadaruz {
+
+// Reads one mount or imgmount line of [autoexec] into `conf`: `words` are its words as
+// command_words gives them, `image_command` says whether it is imgmount, and `home` and
+// `working_directory` are as parse_dosbox_conf takes them.
+void parse_mount_line(const std::vector<Word>& words, bool image_command, int line_number,
+                      const char* home, const std::string& working_directory, DosboxConf* conf);
+
+}  // namespace razadaruz
