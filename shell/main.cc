@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/complete_installation.h"
 #include "shell/command_line.h"
 #include "drives/dos_drives.h"
 #include "setups/dosbox_conf.h"

@@ -4,55 +4,19 @@
 
 #include "console/console.h"
 #include "devices/select_color_device.h"
+#include "drives/dos_drives.h"
 #include "files/copy_files_menu.h"
 #include "files/directory_check.h"
-#include "drives/dos_drives.h"
-#include "records/host_changes.h"
 #include "host/text_helpers.h"
 #include "settings/install_settings.h"
+#include "shell/complete_installation.h"
 #include "shell/startup_backup.h"
-#include "writers/autoexec_bat.h"
-#include "writers/cgi_cfg.h"
-#include "writers/config_sys.h"
 
 namespace razadaruz {
 
 const char* support_phone = RAZADARUZ_SUPPORT_PHONE;
 
 namespace {
-
-bool completed = false;
-bool files_left_unwritten = false;
-
-// Keeps the result of one of the three files in the record of the run; a file not saved is
-// told on the status line with `not_saved`, a beep and a pause.
-void finish_step(const FileChange& change, const char* not_saved) {
-  record_file_change(change);
-  if (change.kind == ChangeKind::written || change.kind == ChangeKind::unchanged) return;
-  files_left_unwritten = true;
-  alert_status(not_saved);
-  set_attribute(normal_attribute);
-}
-
-// CGI.CFG, written once the GSS files directory is known to exist (it may be made first).
-FileChange cgi_cfg_change() {
-  // A directory too long for the file's name is never checked: the writer refuses it.
-  if (cgi_cfg_fits(settings.gss_dir)) {
-    FileChange directory;
-    if (!ensure_directory(settings.gss_dir, &directory)) {
-      // A directory the user does not want made declines the file; any other refusal fails it.
-      FileChange change{directory.kind, "CGI.CFG", join_dos_path(settings.gss_dir, "CGI.CFG"), "",
-                        ""};
-      if (directory.kind != ChangeKind::declined) {
-        change.kind = ChangeKind::failed;
-        change.reason = "the directory " + directory.dos_path + ": " + directory.reason;
-      }
-      host_path_of(change.dos_path.c_str(), &change.host_path);
-      return change;
-    }
-  }
-  return write_cgi_cfg(settings);
-}
 
 // Asks whether to complete the installation; on yes writes the three files.
 void complete_installation() {
@@ -69,7 +33,7 @@ void complete_installation() {
 // Gives true when the menu is to end: at once after a completed installation, otherwise when
 // the user confirms.
 bool confirm_exit() {
-  if (completed) return true;
+  if (installation_completed()) return true;
   set_attribute(highlight_attribute);
   move_cursor(1, status_row);
   put_text_in_row("Exit without completing the installation? (Y/N) ");
@@ -107,8 +71,7 @@ constexpr MenuItem main_menu_items[] = {
 }  // namespace
 
 void run_main_menu() {
-  completed = false;
-  files_left_unwritten = false;
+  forget_completed_installation();
   load_settings();
   const MenuNote notes[] = {
       {55, 1, "GSS Installation Problems?"},
@@ -130,34 +93,6 @@ void select_boot_drive() {
 
 void select_gss_directory() {
   edit_directory("Enter GSS drivers path: ", settings.gss_dir, sizeof settings.gss_dir);
-}
-
-void write_installation_files() {
-  // Each file not saved is told; none stops the next.
-  completed = true;
-  files_left_unwritten = false;
-  // On a disk image the three files are one change of the image, put in place at the end.
-  const size_t first = recorded_file_changes().size();
-  DriveCommand command;
-  finish_step(update_config_sys(settings), "CONFIG.SYS file not saved. ");
-  finish_step(update_autoexec(settings), "AUTOEXEC.BAT file not saved. ");
-  finish_step(cgi_cfg_change(), "CGI.CFG file not saved. ");
-  for (const ImageCommandFailure& failure : command.end()) {
-    for (const std::string& step : fail_recorded_changes(
-             first, failure.image, "the disk image could not be replaced: " + failure.reason)) {
-      files_left_unwritten = true;
-      alert_status((step + " file not saved. ").c_str());
-      set_attribute(normal_attribute);
-    }
-  }
-}
-
-bool installation_completed() {
-  return completed;
-}
-
-bool installation_left_files_unwritten() {
-  return completed && files_left_unwritten;
 }
 
 }  // namespace razadaruz

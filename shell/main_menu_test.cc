@@ -1,3 +1,4 @@
+#include "shell/complete_installation.h"
 #include "shell/main_menu.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "shell/scripted_install.h"
+#include "shell/complete_installation.h"
 
 #include <sys/stat.h>
 
@@ -23,10 +24,9 @@
 #include "shell/main_menu.h"
 #include "shell/run_report.h"
 #include "shell/startup_backup.h"
-#include "writers/autoexec_bat.h"
 #include "writers/cgi_cfg.h"
-#include "writers/config_sys.h"
 #include "writers/startup_file.h"
+#include "writers/startup_files.h"
 
 namespace razadaruz {
 
@@ -108,7 +108,8 @@ const std::string* dry_old_contents(const std::string& dos_path, std::string* co
 
 // What a dry run shows of a file a writer replaces with `contents` of its old ones, when
 // nothing stands in the way of `target`.
-void dry_written_file(const WriteTarget& target, std::string (*contents)(const std::string*),
+void dry_written_file(const WriteTarget& target,
+                      std::string (*contents)(const std::string*, const InstallSettings&),
                       DryRun* dry) {
   const std::string& path = target.dos_path;
   // A drive with no disk, or one that cannot be read, would fail the step.
@@ -120,28 +121,15 @@ void dry_written_file(const WriteTarget& target, std::string (*contents)(const s
   if (!readable) return;
   const std::string obstacle = write_obstacle(target);
   if (!obstacle.empty()) return would_fail(dry, path + " would not be written", obstacle);
-  show_difference(path, old_or_none, contents(old_or_none), &dry->output);
-}
-
-std::string new_config_sys(const std::string* old) {
-  return updated_config_sys(old, settings.gss_dir, settings.driver_name, settings.base_driver_file);
-}
-
-std::string new_autoexec_bat(const std::string* old) {
-  return updated_autoexec(old, settings.gss_dir);
-}
-
-std::string new_cgi_cfg(const std::string*) {
-  return cgi_cfg_contents(settings);
+  show_difference(path, old_or_none, contents(old_or_none, settings), &dry->output);
 }
 
 // The copies of --backup and --copy-from that a run would make.
 void dry_copies(const CommandLine& command_line, DryRun* dry) {
   if (command_line.backup) {
-    for (const char* name : {"AUTOEXEC", "CONFIG"}) {
-      const std::string source =
-          boot_file((std::string(name) + (name[0] == 'A' ? ".BAT" : ".SYS")).c_str());
-      const std::string backup = boot_file((std::string(name) + ".SAV").c_str());
+    for (const StartupFileRow* row : startup_files_in_menu_order()) {
+      const std::string source = boot_file(row->name);
+      const std::string backup = boot_file(row->backup_name);
       const std::string failure = drive_failure(source);
       if (!failure.empty()) {
         would_fail(dry, source + " would not be backed up", failure);
@@ -200,15 +188,20 @@ DryRun dry_run(const CommandLine& command_line) {
     }
   }
   const std::string temporary = startup_temporary_file(settings.boot_drive);
-  dry_written_file(WriteTarget{boot_file("CONFIG.SYS"), temporary, false}, new_config_sys, &dry);
-  dry_written_file(WriteTarget{boot_file("AUTOEXEC.BAT"), temporary, false}, new_autoexec_bat,
-                   &dry);
+  for (const StartupFileRow& row : startup_files) {
+    dry_written_file(WriteTarget{boot_file(row.name), temporary, false}, row.updated, &dry);
+  }
   const std::string cgi_cfg = join_dos_path(settings.gss_dir, "CGI.CFG");
   if (!cgi_cfg_fits(settings.gss_dir)) {
     would_fail(&dry, cgi_cfg + " would not be written",
                "the directory's name leaves no room for CGI.CFG");
   } else {
-    dry_written_file(WriteTarget{cgi_cfg, "", true}, new_cgi_cfg, &dry);
+    dry_written_file(
+        WriteTarget{cgi_cfg, "", true},
+        [](const std::string*, const InstallSettings& install) {
+          return cgi_cfg_contents(install);
+        },
+        &dry);
   }
   dry_copies(command_line, &dry);
   return dry;
@@ -315,8 +308,8 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
   std::string notes;
   if (output_file_wanted) create_output_file();
   if (command_line.backup) {
-    for (const StartupFile kind : {StartupFile::autoexec_bat, StartupFile::config_sys}) {
-      const char* name = kind == StartupFile::autoexec_bat ? "AUTOEXEC.BAT" : "CONFIG.SYS";
+    for (const StartupFileRow* row : startup_files_in_menu_order()) {
+      const char* name = row->name;
       // A boot drive with no disk, or a directory at the startup file's name, is a failed
       // backup, not a file that is not there. The report names where the drive is.
       std::string failure = drive_failure(boot_file(name), false);
@@ -325,14 +318,13 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
         failure = "it is not a file";
       }
       if (!failure.empty()) {
-        const std::string backup =
-            boot_file(kind == StartupFile::autoexec_bat ? "AUTOEXEC.SAV" : "CONFIG.SAV");
+        const std::string backup = boot_file(row->backup_name);
         record_file_change(
             FileChange{ChangeKind::failed, std::string("backup of ") + name, backup, "", failure});
         continue;
       }
       FileChange change;
-      if (!back_up_under_default_name(kind, &change)) {
+      if (!back_up_under_default_name(row->kind, &change)) {
         notes += boot_file(name) + std::string(" does not exist: it was not backed up.\n");
       }
     }

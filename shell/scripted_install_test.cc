@@ -1,3 +1,4 @@
+#include "shell/complete_installation.h"
 #include "shell/scripted_install.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "files/directory_check.h"
-#include "drives/dos_drives.h"
 #include "dostext/dos_text.h"
+#include "drives/dos_drives.h"
+#include "files/directory_check.h"
 #include "host/text_helpers.h"
 #include "settings/install_settings.h"
 
@@ -60,13 +60,11 @@ struct BackupNames {
 };
 
 BackupNames backup_names(StartupFile kind) {
-  const char* name = kind == StartupFile::autoexec_bat ? "AUTOEXEC" : "CONFIG";
-  const char* extension = kind == StartupFile::autoexec_bat ? "BAT" : "SYS";
+  const StartupFileRow& row = startup_file_row(kind);
   BackupNames names{};
-  std::snprintf(names.source, sizeof names.source, "%c:\\%s.%s", settings.boot_drive, name,
-                extension);
-  std::snprintf(names.backup, sizeof names.backup, "%c:\\%s.SAV", settings.boot_drive, name);
-  names.step = std::string("backup of ") + name + "." + extension;
+  copy_text(names.source, sizeof names.source, boot_drive_file(settings, row.name).c_str());
+  copy_text(names.backup, sizeof names.backup, boot_drive_file(settings, row.backup_name).c_str());
+  names.step = std::string("backup of ") + row.name;
   return names;
 }
 

@@ -2,11 +2,9 @@
 #pragma once
 
 #include "records/host_changes.h"
+#include "writers/startup_files.h"
 
 namespace razadaruz {
-
-// The startup file to back up.
-enum class StartupFile { autoexec_bat, config_sys };
 
 // Asks for the backup's path and name (offering one next to the startup file), makes sure
 // its directory exists, asks before overwriting and copies the startup file as text. Tells
