@@ -30,12 +30,6 @@ bool refuse_after(const MtoolsRun& run, const char* fallback) {
   return refuse(full ? ENOSPC : EIO, full ? std::strerror(ENOSPC) : complaint);
 }
 
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string mtools_path(const std::vector<std::string>& levels, size_t count) {
   std::string path = "::/";
   for (size_t i = 0; i < count; ++i) {

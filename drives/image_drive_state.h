@@ -13,6 +13,7 @@
 #include "drives/image_listing.h"
 #include "drives/mtools.h"
 #include "host/folder_lock.h"
+#include "host/host_files.h"
 
 namespace razadaruz {
 
@@ -43,9 +44,6 @@ bool refuse(int error_number, const std::string& text);
 
 // Refuses after an mtools program failed, with what it said.
 bool refuse_after(const MtoolsRun& run, const char* fallback);
-
-// The folder holding the host path `path`.
-std::string folder_of(const std::string& path);
 
 // The mtools path of `count` first levels: "::/LQ50/GSS".
 std::string mtools_path(const std::vector<std::string>& levels, size_t count);

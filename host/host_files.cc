@@ -1,6 +1,7 @@
 #include "host/host_files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,27 @@ bool replace_host_file(const std::string& path, const std::string& contents,
   return begin_host_replacement(path, temporary_path, folder, &replacement, error) &&
          write_host_replacement(&replacement, contents.data(), contents.size(), error) &&
          finish_host_replacement(&replacement, error);
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string expand_home(const std::string& path, const char* home) {
+  if (path.empty() || path[0] != '~') return path;
+  const size_t slash = path.find('/');
+  const std::string user =
+      path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  const std::string rest = slash == std::string::npos ? "" : path.substr(slash);
+  if (user.empty()) {
+    if (home == nullptr || *home == '\0') return path;
+    return std::string(home) + rest;
+  }
+  const passwd* entry = getpwnam(user.c_str());
+  if (entry == nullptr || entry->pw_dir == nullptr) return path;
+  return std::string(entry->pw_dir) + rest;
 }
 
 }  // namespace razadaruz

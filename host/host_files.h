@@ -18,4 +18,12 @@ bool read_host_file(const std::string& path, std::string* contents);
 bool replace_host_file(const std::string& path, const std::string& contents,
                        const std::string& temporary_path, std::string* error);
 
+// The folder holding the host path `path`: "." for a bare name, "/" for an entry of the root.
+std::string folder_of(const std::string& path);
+
+// `path` with a leading "~" or "~/" in the home folder `home` (unchanged when `home` is null or
+// empty) and a leading "~user" or "~user/" in that user's home folder (unchanged for a user
+// that does not exist); any other path unchanged. Every path the user gives is read so.
+std::string expand_home(const std::string& path, const char* home);
+
 }  // namespace razadaruz

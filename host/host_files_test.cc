@@ -1,6 +1,7 @@
 #include "host/host_files.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,39 @@ TEST_F(HostFilesTest, WhateverStandsAtTheTemporaryNameIsRemovedAsANameOnly) {
     std::system(("rm -rf '" + temporary + "'").c_str());
   }
   EXPECT_NE(access((folder + "/none").c_str(), F_OK), 0) << "nothing made through a link";
+}
+
+// Every path the user gives (--drive, --settings, a DOSBox configuration's mounts) reads "~"
+// alike.
+TEST(ExpandHomeTest, TheHomeFolderAndOtherUsersHomes) {
+  const passwd* root = getpwnam("root");
+  ASSERT_NE(root, nullptr);
+  const std::string root_home = root->pw_dir;
+  const struct {
+    const char* path;
+    const char* home;
+    std::string expanded;
+  } cases[] = {
+      {"~", "/home/u", "/home/u"},
+      {"~/dosbox/c", "/home/u", "/home/u/dosbox/c"},
+      {"~/c", "", "~/c"},
+      {"~/c", nullptr, "~/c"},
+      {"~root/c", "/home/u", root_home + "/c"},
+      {"~root", "/home/u", root_home},
+      {"~no-such-user-here/c", "/home/u", "~no-such-user-here/c"},
+      {"dos/~/c", "/home/u", "dos/~/c"},
+      {"/abs/c", "/home/u", "/abs/c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(expand_home(c.path, c.home), c.expanded) << c.path;
+  }
+}
+
+TEST(FolderOfTest, TheFolderHoldingAPath) {
+  EXPECT_EQ(folder_of("/pc/hdd.img"), "/pc");
+  EXPECT_EQ(folder_of("/hdd.img"), "/");
+  EXPECT_EQ(folder_of("hdd.img"), ".");
+  EXPECT_EQ(folder_of("pc/hdd.img"), "pc");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "host/host_files.h"
+
 namespace razadaruz {
 
 namespace {
@@ -43,13 +45,6 @@ bool write_all(int fd, const char* data, size_t size) {
     }
   }
   return true;
-}
-
-// The folder holding the host path `path`.
-std::string folder_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Whether the host entry `path` may be replaced: missing, or (through a link) a plain file.

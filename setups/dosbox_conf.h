@@ -9,7 +9,6 @@
 
 namespace razadaruz {
 
-
 // What a mount line makes of its letter.
 enum class DosboxDriveKind {
   folder,  // mount X PATH: a host folder

@@ -1,10 +1,10 @@
 #include "setups/dosbox_mount_line.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "host/host_files.h"
 #include "host/text_helpers.h"
 
 namespace razadaruz {
@@ -18,22 +18,6 @@ bool option_takes_value(const std::string& name) {
   for (const char* known : names)
     if (name == known) return true;
   return false;
-}
-
-// "~" and "~/..." in the home folder, "~user/..." in that user's; the rest unchanged.
-std::string expand_home(const std::string& path, const char* home) {
-  if (path.empty() || path[0] != '~') return path;
-  const size_t slash = path.find('/');
-  const std::string user =
-      path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-  const std::string rest = slash == std::string::npos ? "" : path.substr(slash);
-  if (user.empty()) {
-    if (home == nullptr || *home == '\0') return path;
-    return std::string(home) + rest;
-  }
-  const passwd* entry = getpwnam(user.c_str());
-  if (entry == nullptr || entry->pw_dir == nullptr) return path;
-  return std::string(entry->pw_dir) + rest;
 }
 
 std::string absolute_path(const std::string& path, const std::string& working_directory) {

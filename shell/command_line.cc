@@ -4,6 +4,7 @@
 
 #include "drives/disk_image_probe.h"
 #include "drives/dos_paths.h"
+#include "host/host_files.h"
 #include "host/text_helpers.h"
 
 namespace razadaruz {
@@ -11,13 +12,6 @@ namespace razadaruz {
 namespace {
 
 constexpr const char drive_option[] = "--drive";
-
-std::string expand_home(std::string path, const char* home) {
-  if (home != nullptr && *home != '\0' && (path == "~" || path.rfind("~/", 0) == 0)) {
-    path = std::string(home) + path.substr(1);
-  }
-  return path;
-}
 
 // Applies one "LETTER=DIR" (or "LETTER:=DIR") argument of --drive.
 bool apply_drive(CommandLine& command_line, const std::string& value, const char* home) {

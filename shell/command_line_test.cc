@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drives/disk_image_test_fixture.h"
+#include "host/host_files.h"
 #include "tests/temporary_folder.h"
 
 namespace razadaruz {
@@ -94,9 +95,12 @@ TEST(CommandLine, ActionsAndErrors) {
 }
 
 TEST(CommandLine, DrivesTakeEitherCaseAndTheLastOneWins) {
-  const CommandLine command_line =
-      parse({"--drive", "c=/one", "--drive", "C:=~/two", "--drive=z=~", "--drive", "b=x~/y"});
+  const CommandLine command_line = parse({"--drive", "c=/one", "--drive", "C:=~/two", "--drive=z=~",
+                                          "--drive", "b=x~/y", "--drive", "d=~root/h"});
   ASSERT_EQ(command_line.action, CommandAction::run);
+  // Another user's home, as a DOSBox configuration's mount line reads it.
+  EXPECT_EQ(command_line.drives.paths['D' - 'A'], expand_home("~root/h", nullptr));
+  EXPECT_NE(command_line.drives.paths['D' - 'A'], "~root/h");
   EXPECT_TRUE(command_line.drives.any);
   EXPECT_EQ(command_line.drives.paths['C' - 'A'], "/home/u/two");
   EXPECT_EQ(command_line.drives.paths['Z' - 'A'], "/home/u");
