@@ -124,7 +124,7 @@ bool copy_with_report(const char* destination, const char* source, FileChange* c
   DosFileReader reader{};
   errno = 0;
   if (!open_dos_file(source, &reader)) {
-    change->reason = std::string(source) + " cannot be read: " + unreadable_reason(source, errno);
+    change->reason = unreadable_source(source, errno);
     report_line("Could not find %s\r\nCheck that you have specified the right disk to copy from.",
                 source);
     return false;

@@ -46,6 +46,8 @@ const char* change_kind_name(ChangeKind kind) {
       return "failed";
     case ChangeKind::declined:
       return "declined";
+    case ChangeKind::absent:
+      return "absent";
   }
   return "unknown";
 }
@@ -106,8 +108,19 @@ std::string unreadable_reason(const char* dos_path, int error_number) {
   if (!failure.empty()) return failure;
   if (!dos_entry_exists(dos_path)) return "there is no such file";
   // A directory, a device: on a folder drive and in a disk image alike.
-  if (!dos_file_exists(dos_path)) return "it is not a file";
+  ResolvedPath resolved;
+  if (resolve_dos_path(dos_path, &resolved, Report::silent) && resolved.exists() &&
+      (resolved.on_image ? resolved.image_directory : !is_host_regular_file(resolved.host_path))) {
+    return "it is not a file";
+  }
   return host_reason(error_number, "it cannot be read");
+}
+
+std::string unreadable_source(const char* dos_path, int error_number) {
+  const std::string reason = unreadable_reason(dos_path, error_number);
+  const std::string named =
+      drive_failure(dos_path).empty() ? dos_path_with_host_path(dos_path) : dos_path;
+  return named + " cannot be read: " + reason;
 }
 
 FileChange replace_dos_file_as_step_by(const char* step, const std::string& dos_path,

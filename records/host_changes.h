@@ -15,9 +15,10 @@ enum class ChangeKind {
   unchanged,  // the file was rewritten with the bytes it already had
   failed,     // the host refused or the drive failed: `reason` says why
   declined,   // the user said no at a question, or nothing could be done without one
+  absent,     // there was nothing to work on: `dos_path`, the step's source, does not exist
 };
 
-// The kind as a word: "written", "unchanged", "failed" or "declined".
+// The kind as a word: "written", "unchanged", "failed", "declined" or "absent".
 const char* change_kind_name(ChangeKind kind);
 
 // One step of the run that wrote, or tried to write, one file.
@@ -76,6 +77,10 @@ std::string drive_failure(const std::string& dos_path, bool with_place = true);
 // attempt: its drive failed, there is none, it is no file (a directory, a device), or the
 // host's reason.
 std::string unreadable_reason(const char* dos_path, int error_number);
+
+// The same for the source of a step, naming it with its host path where its drive has one:
+// "A:\EPSONLQC.SYS (/u/a/EPSONLQC.SYS) cannot be read: there is no such file".
+std::string unreadable_source(const char* dos_path, int error_number);
 
 // The file of `change` for people: "C:\CONFIG.SYS (/home/u/dosbox/c/CONFIG.SYS)", with the step
 // when the path alone does not say it ("C:\CONFIG.SAV (...), backup of CONFIG.SYS"), the image

@@ -124,6 +124,7 @@ bool done_later(const std::vector<FileChange>& changes, size_t index) {
 std::string run_report(const std::vector<FileChange>& changes, const DosboxConf* dosbox) {
   std::string written;
   std::string not_done;
+  std::string absent;  // steps that had nothing to work on, told last
   for (size_t index = 0; index < changes.size(); ++index) {
     const FileChange& change = changes[index];
     if ((change.kind == ChangeKind::failed || change.kind == ChangeKind::declined) &&
@@ -143,6 +144,10 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
       case ChangeKind::declined:
         not_done += "  " + describe_file_change(change) + ": not written, declined\n";
         break;
+      case ChangeKind::absent:
+        absent +=
+            dos_path_in_short_form(change.dos_path) + " does not exist: " + change.reason + ".\n";
+        break;
     }
   }
   std::string report = written.empty() ? "This run changed nothing on the host.\n"
@@ -150,7 +155,7 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
   if (!not_done.empty()) report += "Not done:\n" + not_done;
   if (holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) add_driver_warnings(&report);
   if (dosbox != nullptr) add_dosbox_advice(changes, *dosbox, &report);
-  return report;
+  return report + absent;
 }
 
 bool print_all(const std::string& text, std::FILE* stream) {

@@ -305,7 +305,6 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
     set_unattended(false);
     return outcome;
   }
-  std::string notes;
   if (output_file_wanted) create_output_file();
   if (command_line.backup) {
     for (const StartupFileRow* row : startup_files_in_menu_order()) {
@@ -324,16 +323,14 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
         continue;
       }
       FileChange change;
-      if (!back_up_under_default_name(row->kind, &change)) {
-        notes += boot_file(name) + std::string(" does not exist: it was not backed up.\n");
-      }
+      back_up_under_default_name(row->kind, &change);
     }
   }
   if (!command_line.copy_from.empty()) copy_drivers(upper_case_ascii(command_line.copy_from));
   write_installation_files();
   set_unattended(false);
   outcome.exit_status = any_step_failed() ? 3 : 0;
-  if (!command_line.quiet) outcome.output = run_report(recorded_file_changes(), dosbox) + notes;
+  if (!command_line.quiet) outcome.output = run_report(recorded_file_changes(), dosbox);
   return outcome;
 }
 

@@ -36,7 +36,13 @@ void copy_startup_file(const char* source, const char* backup, FileChange* chang
   std::string contents;
   errno = 0;
   if (!read_whole_dos_file(source, &contents)) {
-    change->reason = std::string(source) + " cannot be read: " + unreadable_reason(source, errno);
+    const int error_number = errno;
+    if (!dos_entry_exists(source)) {
+      // Nothing to back up is no failure.
+      *change = FileChange{ChangeKind::absent, change->step, source, "", "it was not backed up"};
+    } else {
+      change->reason = unreadable_source(source, error_number);
+    }
     write_status("");
     return;
   }
@@ -131,8 +137,12 @@ void make_backup(StartupFile kind, FileChange* change) {
 bool back_up_under_default_name(StartupFile kind, FileChange* change) {
   const BackupNames names = backup_names(kind);
   *change = FileChange{ChangeKind::failed, names.step, names.backup, "", ""};
-  // Nothing to back up is not a step at all.
-  if (!dos_file_exists(names.source)) return false;
+  // Nothing to back up is no failure, and nothing is made for it.
+  if (!dos_file_exists(names.source)) {
+    *change = FileChange{ChangeKind::absent, names.step, names.source, "", "it was not backed up"};
+    record_file_change(*change);
+    return false;
+  }
   back_up_to(names.source, names.backup, change);
   record_file_change(*change);
   return true;

@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "records/host_changes.h"
 #include "settings/install_settings.h"
+#include "shell/run_report.h"
 #include "tests/installer_fixture.h"
 #include "tests/scripted_machine.h"
 
@@ -208,14 +209,25 @@ TEST_F(StartupBackupTest, TheResultTellsWhatBecameOfTheBackup) {
   }
   EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.SAV")), autoexec);
 
-  // A missing startup file is no backup.
+  // A missing startup file is no backup, and no failure: the report says it does not exist.
   fs::remove(host('C', "AUTOEXEC.BAT"));
   reset_scripted_machine();
   script_keys(keys::enter + "Y");
   const FileChange change = backup_startup_file(StartupFile::autoexec_bat);
-  EXPECT_EQ(change.kind, ChangeKind::failed);
-  EXPECT_EQ(change.reason, "C:\\AUTOEXEC.BAT cannot be read: there is no such file");
+  EXPECT_EQ(change.kind, ChangeKind::absent);
+  EXPECT_EQ(change.dos_path, "C:\\AUTOEXEC.BAT");
   EXPECT_EQ(host_file_for_test(host('C', "AUTOEXEC.SAV")), autoexec);
+  EXPECT_EQ(run_report({change}, nullptr),
+            "This run changed nothing on the host.\n"
+            "C:\\AUTOEXEC.BAT does not exist: it was not backed up.\n");
+  // A startup file that is there but cannot be read names its host path.
+  fs::create_directory(host('C', "AUTOEXEC.BAT"));
+  reset_scripted_machine();
+  script_keys(keys::enter + "Y");
+  const FileChange unreadable = backup_startup_file(StartupFile::autoexec_bat);
+  EXPECT_EQ(unreadable.kind, ChangeKind::failed);
+  EXPECT_EQ(unreadable.reason, "C:\\AUTOEXEC.BAT (" + host('C', "AUTOEXEC.BAT") +
+                                   ") cannot be read: it is not a file");
   clear_recorded_file_changes();
 }
 
