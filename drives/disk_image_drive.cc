@@ -102,6 +102,14 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
   state.listed_file = {};
 }
 
+std::vector<std::string> images_with_changes_not_in_place() {
+  std::vector<std::string> pending;
+  for (const ImageDrive& state : images) {
+    if (state.work_fd >= 0 && state.changed) pending.push_back(state.path);
+  }
+  return pending;
+}
+
 bool is_image_drive(int drive) {
   return is_image(drive);
 }

@@ -28,6 +28,10 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
 // Whether `drive` is a disk image.
 bool is_image_drive(int drive);
 
+// The images that the command under way has changed in its copies, not yet put in their place:
+// should the run end now, they stay as they were.
+std::vector<std::string> images_with_changes_not_in_place();
+
 // The host path of the image that is `drive` (its links resolved when it was mapped).
 const std::string& image_drive_file(int drive);
 

@@ -113,6 +113,7 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
     drop_work_copy(state);
     return false;
   }
+  note_commit();
   // Renamed: there is no copy left to remove, and the listings hold for the new image.
   state.work_path.clear();
   state.work_named = false;

@@ -92,6 +92,24 @@ void remove_pending_temporary_files() {
   }
 }
 
+namespace {
+
+volatile sig_atomic_t untold_commits = 0;
+
+}  // namespace
+
+void note_commit() {
+  untold_commits = 1;
+}
+
+void forget_commits() {
+  untold_commits = 0;
+}
+
+bool commits_untold() {
+  return untold_commits != 0;
+}
+
 int create_new_host_file(const std::string& path, unsigned mode) {
   struct stat status;
   if (::lstat(path.c_str(), &status) == 0) {
@@ -171,6 +189,7 @@ bool finish_host_replacement(HostReplacement* replacement, std::string* error) {
     abandon_host_replacement(replacement);
     return false;
   }
+  note_commit();
   // The name is the file's now; while the folder is still held no other run has made a new
   // file at the temporary name.
   forget_pending(&replacement->pending, replacement->temporary_host_path);

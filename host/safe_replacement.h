@@ -67,6 +67,13 @@ void abandon_host_replacement(HostReplacement* replacement);
 // stay as they were.
 void remove_pending_temporary_files();
 
+// The files put in place (renamed over the old ones) since the record of the run was last told:
+// a signal handler that finds none knows that the record holds every change made so far.
+// note_commit counts one, forget_commits starts again; commits_untold may be read in a handler.
+void note_commit();
+void forget_commits();
+bool commits_untold();
+
 // Gives up its replacement when it goes out of scope unfinished, so that no early return
 // leaves a temporary file behind.
 class ReplacementGuard {

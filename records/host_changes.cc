@@ -6,6 +6,7 @@
 
 #include "drives/disk_image_drive.h"
 #include "drives/dos_drives.h"
+#include "host/safe_replacement.h"
 #include "host/text_helpers.h"
 #include "records/critical_error.h"
 #include "records/step_obstacles.h"
@@ -52,8 +53,25 @@ const char* change_kind_name(ChangeKind kind) {
   return "unknown";
 }
 
+namespace {
+
+void (*recorded_change_hook)() = nullptr;
+
+}  // namespace
+
 void record_file_change(const FileChange& change) {
   changes().push_back(change);
+  record_told();
+}
+
+void record_told() {
+  // The record first holds the change, then the commits it tells are forgotten.
+  if (recorded_change_hook != nullptr) recorded_change_hook();
+  forget_commits();
+}
+
+void on_recorded_file_change(void (*hook)()) {
+  recorded_change_hook = hook;
 }
 
 const std::vector<FileChange>& recorded_file_changes() {
@@ -70,6 +88,7 @@ std::vector<std::string> fail_recorded_changes(size_t first, const std::string& 
     change.reason = reason;
     steps.push_back(change.step);
   }
+  if (!steps.empty()) record_told();
   return steps;
 }
 

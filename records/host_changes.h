@@ -34,6 +34,15 @@ struct FileChange {
 // Adds `change` to the record of this run.
 void record_file_change(const FileChange& change);
 
+// Makes `hook` run after every change to the record of this run (null: nothing), so that what
+// the run has done is known at once, should a signal end it.
+void on_recorded_file_change(void (*hook)());
+
+// Tells the record of the run that what it holds changed in meaning without a new change (a
+// command whose copies of disk images were put in place): runs the hook, and forgets the
+// commits the record now tells.
+void record_told();
+
 // Every change recorded since the start of the run (or the last clear), in order.
 const std::vector<FileChange>& recorded_file_changes();
 

@@ -17,6 +17,9 @@ namespace {
 
 bool completed = false;
 bool files_left_unwritten = false;
+// The first change of the Complete Installation under way, or none.
+constexpr size_t none_under_way = static_cast<size_t>(-1);
+size_t under_way_from = none_under_way;
 
 // Keeps the result of one of the three files in the record of the run; a file not saved is
 // told on the status line with `not_saved`, a beep and a pause.
@@ -56,12 +59,16 @@ void write_installation_files() {
   files_left_unwritten = false;
   // On a disk image the three files are one change of the image, put in place at the end.
   const size_t first = recorded_file_changes().size();
+  under_way_from = first;
   DriveCommand command;
   for (const StartupFileRow& row : startup_files) {
     finish_step(row.update(settings), (std::string(row.name) + " file not saved. ").c_str());
   }
   finish_step(cgi_cfg_change(), "CGI.CFG file not saved. ");
-  for (const ImageCommandFailure& failure : command.end()) {
+  const std::vector<ImageCommandFailure> failures = command.end();
+  under_way_from = none_under_way;
+  record_told();
+  for (const ImageCommandFailure& failure : failures) {
     for (const std::string& step : fail_recorded_changes(
              first, failure.image, "the disk image could not be replaced: " + failure.reason)) {
       files_left_unwritten = true;
@@ -82,6 +89,10 @@ bool installation_left_files_unwritten() {
 void forget_completed_installation() {
   completed = false;
   files_left_unwritten = false;
+}
+
+size_t first_change_not_yet_in_place() {
+  return under_way_from != none_under_way ? under_way_from : recorded_file_changes().size();
 }
 
 }  // namespace razadaruz

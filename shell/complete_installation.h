@@ -2,6 +2,8 @@
 // as the main menu's item and --complete carry it out.
 #pragma once
 
+#include <cstddef>
+
 namespace razadaruz {
 
 // Completes the installation: each startup file (CONFIG.SYS, then AUTOEXEC.BAT) and CGI.CFG in
@@ -19,5 +21,9 @@ bool installation_left_files_unwritten();
 
 // Forgets that the installation was completed, as a new run of the main menu does.
 void forget_completed_installation();
+
+// While Complete Installation is under way: the first of its changes in the record of the run,
+// those on a disk image not yet in place until it ends. Otherwise the size of the record.
+size_t first_change_not_yet_in_place();
 
 }  // namespace razadaruz

@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "shell/complete_installation.h"
-#include "shell/command_line.h"
 #include "drives/dos_drives.h"
-#include "setups/dosbox_conf.h"
-#include "records/host_changes.h"
 #include "host/safe_replacement.h"
-#include "terminal/terminal.h"
+#include "records/host_changes.h"
 #include "settings/device_listing.h"
 #include "settings/install_settings.h"
+#include "setups/dosbox_conf.h"
+#include "shell/command_line.h"
+#include "shell/complete_installation.h"
 #include "shell/main_menu.h"
 #include "shell/run_flow.h"
 #include "shell/run_report.h"
 #include "shell/scripted_install.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -44,8 +44,22 @@ int print_and_exit_status(const std::string& text) {
 // A signal that ends --complete in the middle of a replacement: its temporary file goes, the
 // file it was to replace stays as it was, and the status is 128 plus the signal's number.
 void end_script_on_signal(int signal_number) {
+  // A file put in place that the record does not tell yet: the run ends once it does.
+  if (razadaruz::commits_untold()) return razadaruz::end_once_the_record_tells(signal_number);
   razadaruz::remove_pending_temporary_files();
+  // What it had changed until then: the report kept up to date through the run.
+  razadaruz::write_kept_report(STDOUT_FILENO);
   _exit(128 + signal_number);
+}
+
+// What a run of the screens that a signal ends prints once the terminal is back.
+const razadaruz::DosboxConf* screens_dosbox = nullptr;
+bool screens_quiet = false;
+
+void report_after_signal() {
+  if (!screens_quiet) {
+    razadaruz::print_all(razadaruz::report_of_the_run_so_far(screens_dosbox), stdout);
+  }
 }
 
 // --complete: the settings checked first, then the drives, then the installation; the
@@ -55,6 +69,8 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   using namespace razadaruz;
   struct sigaction action {};
   action.sa_handler = end_script_on_signal;
+  // A signal the handler leaves waiting lets the run go on where it was.
+  action.sa_flags = SA_RESTART;
   sigfillset(&action.sa_mask);
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     sigaction(signal_number, &action, nullptr);
@@ -77,12 +93,15 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
     return 1;
   }
+  if (!command_line.quiet && !command_line.dry_run) keep_report_for_a_signal(dosbox);
   ScriptedOutcome outcome = run_scripted_install(command_line, dosbox);
   if (!made.empty()) {
     outcome.output = "Would make the folder " + made.back() + " as drive C:.\n" + outcome.output;
     take_back_made_folders();
   }
   const int printed = print_and_exit_status(outcome.output);
+  // A signal that waited for a record that no step made: the run has ended all the same.
+  if (signal_waiting_for_the_record() != 0) return 128 + signal_waiting_for_the_record();
   return outcome.exit_status != 0 ? outcome.exit_status : printed;
 }
 
@@ -153,6 +172,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
     return 1;
   }
+  screens_dosbox = drives_from_dosbox ? &dosbox : nullptr;
+  screens_quiet = command_line.quiet;
+  terminal_on_ending_signal(report_after_signal);
   const RunOutcome outcome = run_installation();
   terminal_close();
   if (!outcome.error.empty()) std::fprintf(stderr, "razadaruz: %s\n", outcome.error.c_str());

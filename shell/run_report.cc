@@ -1,11 +1,18 @@
 #include "shell/run_report.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 
+#include "drives/disk_image_drive.h"
 #include "drives/dos_drives.h"
 #include "drives/dos_paths.h"
+#include "host/safe_replacement.h"
 #include "host/text_helpers.h"
 #include "settings/install_settings.h"
+#include "shell/complete_installation.h"
 
 namespace razadaruz {
 
@@ -156,6 +163,72 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
   if (holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) add_driver_warnings(&report);
   if (dosbox != nullptr) add_dosbox_advice(changes, *dosbox, &report);
   return report + absent;
+}
+
+std::string report_of_the_run_so_far(const DosboxConf* dosbox) {
+  std::vector<FileChange> changes = recorded_file_changes();
+  const std::vector<std::string> pending = images_with_changes_not_in_place();
+  for (size_t index = first_change_not_yet_in_place(); index < changes.size(); ++index) {
+    FileChange& change = changes[index];
+    if (change.kind == ChangeKind::written &&
+        std::find(pending.begin(), pending.end(), change.host_path) != pending.end()) {
+      change.kind = ChangeKind::failed;
+      change.reason = "the run ended before the disk image was replaced";
+    }
+  }
+  return run_report(changes, dosbox);
+}
+
+namespace {
+
+// The kept report: two buffers, the one a signal would write named by `kept_index`, so that
+// a signal that comes while the other is being made writes a whole report.
+std::string kept_reports[2];
+volatile sig_atomic_t kept_index = -1;
+const DosboxConf* kept_dosbox = nullptr;
+
+volatile sig_atomic_t waiting_signal = 0;
+
+void keep_report() {
+  const int next = kept_index == 0 ? 1 : 0;
+  kept_reports[next] = report_of_the_run_so_far(kept_dosbox);
+  kept_index = next;
+  if (waiting_signal != 0) {
+    // No file is under way between two steps; a disk image whose copy is not yet in place
+    // stays as it was, and the report says so.
+    remove_pending_temporary_files();
+    write_kept_report(STDOUT_FILENO);
+    _exit(128 + waiting_signal);
+  }
+}
+
+}  // namespace
+
+void keep_report_for_a_signal(const DosboxConf* dosbox) {
+  kept_dosbox = dosbox;
+  keep_report();
+  on_recorded_file_change(keep_report);
+}
+
+void write_kept_report(int fd) {
+  const int index = kept_index;
+  if (index < 0) return;
+  const char* bytes = kept_reports[index].data();
+  size_t left = kept_reports[index].size();
+  while (left > 0) {
+    const ssize_t put = ::write(fd, bytes, left);
+    if (put <= 0) return;
+    bytes += put;
+    left -= static_cast<size_t>(put);
+  }
+}
+
+void end_once_the_record_tells(int signal_number) {
+  waiting_signal = signal_number;
+}
+
+int signal_waiting_for_the_record() {
+  return waiting_signal;
 }
 
 bool print_all(const std::string& text, std::FILE* stream) {

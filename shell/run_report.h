@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "setups/dosbox_conf.h"
 #include "records/host_changes.h"
+#include "setups/dosbox_conf.h"
 
 namespace razadaruz {
 
@@ -15,6 +15,26 @@ namespace razadaruz {
 // driver), the drivers it names looked up on the drives. `dosbox` is the configuration the
 // drives came from, null when they did not come from one. Ends with a line feed.
 std::string run_report(const std::vector<FileChange>& changes, const DosboxConf* dosbox);
+
+// The report on what the run has done so far, for a run that ends now: the changes of a
+// Complete Installation under way on a disk image that is not yet in place are failures, as
+// the image stays as it was.
+std::string report_of_the_run_so_far(const DosboxConf* dosbox);
+
+// Keeps report_of_the_run_so_far up to date, from now on, in a buffer that
+// write_kept_report writes; `dosbox` as for run_report, and it must outlive the run.
+void keep_report_for_a_signal(const DosboxConf* dosbox);
+
+// Writes the kept report to the descriptor `fd`. Safe in a signal handler: it only writes.
+void write_kept_report(int fd);
+
+// For a signal that comes after a file was put in place and before the record tells it: the
+// run ends with 128 plus `signal_number` as soon as the record has told it, printing the kept
+// report then. Safe in a signal handler.
+void end_once_the_record_tells(int signal_number);
+
+// The signal that end_once_the_record_tells was given, 0 when none.
+int signal_waiting_for_the_record();
 
 // Writes `text` (the report, the help) to `stream` and flushes it; false when the host
 // refused the bytes.

@@ -16,4 +16,9 @@ bool terminal_open(bool monochrome, char* error, size_t error_size);
 // Shows the text screen one last time and hands the terminal back as it was found.
 void terminal_close();
 
+// What the run does when a signal (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT) ends it: once the terminal
+// is handed back, `after_close` runs (null: nothing), then the program exits with 128 plus the
+// signal's number.
+void terminal_on_ending_signal(void (*after_close)());
+
 }  // namespace razadaruz

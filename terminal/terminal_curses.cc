@@ -184,9 +184,13 @@ void present() {
   }
 }
 
+// What runs once the terminal is handed back after an ending signal.
+void (*after_ending_signal)() = nullptr;
+
 [[noreturn]] void end_on_signal() {
   const int signal_number = caught_signal;
   terminal_close();
+  if (after_ending_signal != nullptr) after_ending_signal();
   std::exit(128 + signal_number);
 }
 
@@ -350,6 +354,10 @@ void machine_beep_ms(int ms) {
 
 uint8_t machine_start_attribute() {
   return 0x07;
+}
+
+void terminal_on_ending_signal(void (*after_close)()) {
+  after_ending_signal = after_close;
 }
 
 }  // namespace razadaruz

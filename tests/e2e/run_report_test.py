@@ -1,6 +1,8 @@
 """The report after the run, on the terminal the program hands back."""
 
 import os
+import signal
+import tempfile
 import unittest
 
 from tmux_terminal import TmuxTerminal
@@ -20,6 +22,33 @@ class RunReport(unittest.TestCase):
                 lines = [line for line in t.joined_text().split("\n")
                          if line.strip() and not line.startswith("Pane is dead")]
                 self.assertEqual(lines, [] if quiet else [NOTHING])
+
+    def test_a_run_ended_by_a_signal_reports_what_it_had_changed(self):
+        scratch = tempfile.TemporaryDirectory(prefix="razadaruz_signal_report_")
+        self.addCleanup(scratch.cleanup)
+        work = os.path.realpath(scratch.name)
+        os.makedirs(os.path.join(work, "dos", "c"))
+        with open(os.path.join(work, "dos", "c", "CONFIG.SYS"), "wb") as f:
+            f.write(b"FILES=30\r\n")
+        for how, status in (("C-c", 130), (signal.SIGTERM, 143)):
+            with self.subTest(signal=how), TmuxTerminal(os.path.abspath(PROGRAM),
+                                                        cwd=work) as t:
+                t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
+                t.send("y")
+                t.wait_for_text("Selection: 0", row=25)
+                t.send("4")
+                t.wait_for_text("Enter path and name for backup file: C:\\CONFIG.SAV", row=25)
+                t.send("Enter")
+                t.wait_for_text("Selection: 0", row=25)
+                if isinstance(how, str):
+                    t.send(how)
+                else:
+                    t.kill(how)
+                self.assertEqual(t.exit_status(), status)
+                report = t.joined_text()
+            self.assertIn("This run changed on the host:\n  C:\\CONFIG.SAV (%s), backup of "
+                          "CONFIG.SYS\n" % os.path.join(work, "dos", "c", "CONFIG.SAV"), report)
+            os.unlink(os.path.join(work, "dos", "c", "CONFIG.SAV"))
 
 
 if __name__ == "__main__":

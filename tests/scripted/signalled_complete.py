@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The real program's --complete ended by a signal while it writes large startup files: the
 status is 128 plus the signal's number, each file is the old one or the new one, byte for
-byte, and no temporary file is left on the drive, whichever of Ctrl+C, SIGTERM, SIGHUP and
-SIGQUIT ends it and whenever it comes."""
+byte, no temporary file is left on the drive, and the report printed before the run ends names
+exactly the files that are new, whichever of Ctrl+C, SIGTERM, SIGHUP and SIGQUIT ends it and
+whenever it comes."""
 
 import argparse
 import os
@@ -46,8 +47,21 @@ def files_of(folder):
 
 def run(binary, folder, settings):
     return subprocess.Popen(
-        [binary, "--complete", "--quiet", "--drive", "C=" + folder, "--settings", settings],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        [binary, "--complete", "--drive", "C=" + folder, "--settings", settings],
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def reported_changes(report):
+    """The DOS paths the report's "This run changed on the host:" list names."""
+    lines = report.splitlines()
+    if "This run changed on the host:" not in lines:
+        return set()
+    named = set()
+    for line in lines[lines.index("This run changed on the host:") + 1:]:
+        if not line.startswith("  "):
+            break
+        named.add(line.strip().split(" (")[0])
+    return named
 
 
 def main():
@@ -67,8 +81,9 @@ def main():
         old = files_of(reference)
         began = time.monotonic()
         whole = run(args.binary, reference, settings)
-        if whole.wait(timeout=120) != 0:
-            fail("the whole run: status %d %s" % (whole.returncode, whole.stderr.read()))
+        whole.communicate(timeout=120)
+        if whole.returncode != 0:
+            fail("the whole run: status %d" % whole.returncode)
         # The signals come at moments spread over the time a whole run takes here and now.
         duration = time.monotonic() - began
         new = files_of(reference)
@@ -80,19 +95,24 @@ def main():
             process = run(args.binary, folder, settings)
             time.sleep(duration * (0.1 + 0.8 * trial / args.trials))
             process.send_signal(ending)
-            status = process.wait(timeout=120)
+            report = process.communicate(timeout=120)[0].decode(errors="replace")
+            status = process.returncode
             what = "trial %d, %s" % (trial, ending.name)
             left = files_of(folder)
             if status == 128 + ending:
                 interrupted += 1
+                changed = {"C:\\" + name.replace("/", "\\") for name, data in left.items()
+                           if data != old.get(name)}
+                if reported_changes(report) != changed:
+                    fail("%s: the report names %s, the drive changed %s\n%s"
+                         % (what, sorted(reported_changes(report)), sorted(changed), report))
             elif status == -ending:
                 # Ended by the signal before the program had begun to take it (a slow start, a
                 # loaded machine): only right when nothing was written yet.
                 if left != old:
                     fail("%s: killed by the signal after the drive was changed" % what)
             elif status != 0:
-                fail("%s: status %d, not %d or 0 %s"
-                     % (what, status, 128 + ending, process.stderr.read()))
+                fail("%s: status %d, not %d or 0" % (what, status, 128 + ending))
             extra = sorted(set(left) - set(new))
             if extra:
                 fail("%s: left %s" % (what, extra))
