@@ -16,6 +16,12 @@ namespace razadaruz {
 namespace {
 
 // The last level of a DOS path ("CONFIG.SYS" of "C:\CONFIG.SYS") or of a host path.
+// Whether the DOS path `dos_path` is on a drive that is a disk image: its container.
+bool on_an_image_drive(const std::string& dos_path) {
+  return dos_path.size() >= 2 && dos_path[1] == ':' && is_ascii_letter(dos_path[0]) &&
+         is_image_drive(upper_case_ascii(dos_path[0]) - 'A');
+}
+
 std::string last_level(const std::string& path, char separator) {
   const size_t at = path.rfind(separator);
   return at == std::string::npos ? path : path.substr(at + 1);
@@ -61,6 +67,7 @@ void (*recorded_change_hook)() = nullptr;
 
 void record_file_change(const FileChange& change) {
   changes().push_back(change);
+  if (on_an_image_drive(change.dos_path)) changes().back().in_image = true;
   record_told();
 }
 
@@ -209,9 +216,7 @@ std::string describe_file_change(const FileChange& change) {
     host_path = resolved.host_path;
   }
   if (!host_path.empty()) {
-    const bool the_file_itself =
-        dos_path.empty() || same_dos_path(last_level(host_path, '/'), last_level(dos_path, '\\'));
-    const std::string where = the_file_itself ? host_path : "in the disk image " + host_path;
+    const std::string where = change.in_image ? "in the disk image " + host_path : host_path;
     text += text.empty() ? where : " (" + where + ")";
   } else if (dos_path.size() >= 2 && dos_path[1] == ':') {
     text += " (" + drive_place(dos_path[0]) + ")";
@@ -223,7 +228,8 @@ std::string describe_file_change(const FileChange& change) {
 }
 
 std::string dos_path_with_host_path(const std::string& dos_path) {
-  return describe_file_change(FileChange{ChangeKind::unchanged, "", dos_path, "", ""});
+  return describe_file_change(
+      FileChange{ChangeKind::unchanged, "", dos_path, "", "", on_an_image_drive(dos_path)});
 }
 
 }  // namespace razadaruz

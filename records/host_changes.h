@@ -29,6 +29,8 @@ struct FileChange {
   std::string dos_path;   // the file as DOS names it, such as C:\CONFIG.SYS
   std::string host_path;  // the file on the host; for a file inside a disk image, the image
   std::string reason;     // for a failed step: the host's reason, such as "Permission denied"
+  bool in_image = false;  // whether the file is inside a disk image, `host_path` the image;
+                          // record_file_change tells it from the drive of `dos_path`
 };
 
 // Adds `change` to the record of this run.

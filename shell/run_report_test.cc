@@ -78,10 +78,14 @@ TEST_F(RunReportTest, TheTypicalRunNamesWhatWasWrittenOnly) {
   // The settings file is named once its bytes changed; a file in an image by the image.
   EXPECT_EQ(report({FileChange{ChangeKind::written, "settings file", "", "/w/razadaruz.set", ""},
                     FileChange{ChangeKind::written, "AUTOEXEC.BAT", "D:\\AUTOEXEC.BAT",
-                               "/pc/hdd.img", ""}}),
+                               "/pc/hdd.img", "", true},
+                    // Named as its image is: still a file inside it.
+                    FileChange{ChangeKind::written, "output file", "D:\\HDD.IMG", "/pc/hdd.img", "",
+                               true}}),
             "This run changed on the host:\n"
             "  /w/razadaruz.set, settings file\n"
-            "  D:\\AUTOEXEC.BAT (in the disk image /pc/hdd.img)\n");
+            "  D:\\AUTOEXEC.BAT (in the disk image /pc/hdd.img)\n"
+            "  D:\\HDD.IMG (in the disk image /pc/hdd.img), output file\n");
 }
 
 TEST_F(RunReportTest, ARunThatChangedNothingSaysSoInOneLine) {
