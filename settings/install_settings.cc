@@ -1,5 +1,6 @@
 #include "settings/install_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -86,35 +87,52 @@ std::string text_of(const std::string& contents) {
   return text;
 }
 
-// Blanks, tabs and line ends part the words of the file. A NUL byte does too: a word cannot
-// hold one, since a text field ends at its first.
-bool is_separator(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\0';
+// How a reading takes a NUL byte.
+enum class NulByte {
+  parts_words,  // as a blank: a text field ends at its first NUL, so a word cannot hold one
+  in_word,      // as a byte of the word it stands in, for a check of the file
+};
+
+// Blanks, tabs and line ends part the words of the file, and a NUL byte when `nul` says so.
+bool is_separator(char c, NulByte nul) {
+  return c == ' ' || c == '\t' || c == '\n' || (c == '\0' && nul == NulByte::parts_words);
+}
+
+// Where the word that starts at `start` of `text` ends.
+size_t word_end(const std::string& text, size_t start, NulByte nul) {
+  size_t end = start;
+  while (end < text.size() && !is_separator(text[end], nul))
+    ++end;
+  return end;
 }
 
 // The outcome of reading one field.
 enum class ReadOutcome { read, unparsable, end_of_file };
 
-// Reads one field at `position` of `text`, moving on past what it used.
-ReadOutcome read_field(const SettingsField& field, const std::string& text, size_t& position) {
+// Reads one field at `position` of `text`, moving on past what it used, and gives in `word`
+// the bytes the field was read from: a character's byte, or the whole word where a text or a
+// number starts.
+ReadOutcome read_field(const SettingsField& field, const std::string& text, size_t& position,
+                       NulByte nul, std::string* word) {
   if (field.kind == FieldKind::character) {
     while (position < text.size() && text[position] == '\n')
       ++position;
     if (position >= text.size()) return ReadOutcome::end_of_file;
+    word->assign(1, text[position]);
     *field.character = text[position++];
     return ReadOutcome::read;
   }
-  while (position < text.size() && is_separator(text[position]))
+  while (position < text.size() && is_separator(text[position], nul))
     ++position;
   if (position >= text.size()) return ReadOutcome::end_of_file;
+  const size_t end = word_end(text, position, nul);
+  word->assign(text, position, end - position);
   if (field.kind == FieldKind::text) {
     // The whole word is taken; what passes the field's capacity is cut off.
-    size_t length = 0;
-    while (position < text.size() && !is_separator(text[position])) {
-      if (length < field.capacity) field.text[length++] = text[position];
-      ++position;
-    }
+    const size_t length = std::min(word->size(), field.capacity);
+    word->copy(field.text, length);
     field.text[length] = '\0';
+    position = end;
     return ReadOutcome::read;
   }
   size_t digits = position;
@@ -135,6 +153,26 @@ ReadOutcome read_field(const SettingsField& field, const std::string& text, size
   if (!fits || value < INT16_MIN || value > INT16_MAX) return ReadOutcome::unparsable;
   *field.number = static_cast<int16_t>(value);
   return ReadOutcome::read;
+}
+
+// Reads the stored fields of a settings file's `contents` into `into`, taking a NUL byte as
+// `nul` says, and gives each field's word in `words`; a field past the end of the file takes
+// its default and an empty word.
+void read_fields(const std::string& contents, NulByte nul, InstallSettings& into,
+                 std::string (&words)[field_count]) {
+  SettingsField fields[field_count];
+  settings_fields(into, fields);
+  const std::string text = text_of(contents);
+  size_t position = 0;
+  bool ended = false;
+  for (int index = 0; index < field_count; ++index) {
+    words[index].clear();
+    if (!ended &&
+        read_field(fields[index], text, position, nul, &words[index]) == ReadOutcome::end_of_file) {
+      ended = true;
+    }
+    if (ended) set_default(fields[index]);
+  }
 }
 
 }  // namespace
@@ -165,15 +203,13 @@ void parse_settings(const std::string& contents) {
 }
 
 void parse_settings_into(const std::string& contents, InstallSettings& into) {
-  SettingsField fields[field_count];
-  settings_fields(into, fields);
-  const std::string text = text_of(contents);
-  size_t position = 0;
-  bool ended = false;
-  for (const SettingsField& field : fields) {
-    if (!ended && read_field(field, text, position) == ReadOutcome::end_of_file) ended = true;
-    if (ended) set_default(field);
-  }
+  std::string words[field_count];
+  read_fields(contents, NulByte::parts_words, into, words);
+}
+
+void read_settings_words(const std::string& contents, InstallSettings& into,
+                         std::string (&words)[settings_field_count]) {
+  read_fields(contents, NulByte::in_word, into, words);
 }
 
 void load_settings() {

@@ -95,6 +95,15 @@ void parse_settings(const std::string& contents);
 // resolving the device: the record holds what the file says.
 void parse_settings_into(const std::string& contents, InstallSettings& into);
 
+// Reads `contents` into `into` as parse_settings_into does, save that a NUL byte is a byte of
+// the word it stands in rather than a blank between words, and gives in `words` what the file
+// spells for each stored field: the whole word a text or a number is read from (before a text
+// is cut to its field), a character's byte, nothing for a field past the end of the file.
+// Only a check of the file reads this way: the screens take a settings file as load_settings
+// reads it.
+void read_settings_words(const std::string& contents, InstallSettings& into,
+                         std::string (&words)[settings_field_count]);
+
 // The bytes of the settings file for the current settings: 17 lines ended by CR LF.
 std::string settings_file_contents();
 
