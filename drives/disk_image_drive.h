@@ -28,6 +28,11 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
 // Whether `drive` is a disk image.
 bool is_image_drive(int drive);
 
+// Why the image of `drive` cannot be written, in words ("the disk image is held open for
+// writing by process 4242 (qemu-system-i38)", "the disk image cannot be written: Permission
+// denied"), with the errno that stands for it in `error_number`; "" when nothing is in the way.
+std::string image_write_refusal(int drive, int* error_number = nullptr);
+
 // The images that the command under way has changed in its copies, not yet put in their place:
 // should the run end now, they stay as they were.
 std::vector<std::string> images_with_changes_not_in_place();

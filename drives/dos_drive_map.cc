@@ -13,7 +13,7 @@
 #include "drives/critical_error_hook.h"
 #include "drives/disk_image_drive.h"
 #include "drives/disk_image_probe.h"
-#include "host/folder_lock.h"
+#include "drives/drive_kinds.h"
 #include "drives/mtools.h"
 
 namespace razadaruz {
@@ -110,39 +110,23 @@ bool drive_ready(int drive, std::string* real_folder, Report report = Report::ra
   return true;
 }
 
-// Resolves a parsed path on a drive that is a disk image (and ready).
-bool resolve_on_image(const DosPath& parsed, ResolvedPath* resolved, Report report) {
-  ImageLookupResult found;
-  if (!look_up_image_levels(parsed.drive, dos_upper_case_levels(parsed.levels), &found)) {
-    return fail_access(critical_error_general_failure, report);
-  }
-  resolved->drive = parsed.drive;
-  resolved->levels = parsed.levels;
-  resolved->host_path = image_drive_file(parsed.drive);
-  resolved->folder_host_path = resolved->host_path;
-  resolved->existing = found.existing;
-  resolved->on_image = true;
-  resolved->image_directory = found.directory;
-  return true;
-}
-
 }  // namespace
 
 bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report, LastLevel last) {
   DosPath parsed;
   if (!parse_dos_path(path, the_current_drive, directories, &parsed)) return false;
-  std::string real_folder;
-  if (!drive_ready(parsed.drive, &real_folder, report)) return false;
-  if (is_image_drive(parsed.drive)) return resolve_on_image(parsed, resolved, report);
-  switch (resolve_on_host(parsed, drives[parsed.drive].folder, real_folder, last, resolved)) {
-    case HostLookup::resolved:
-      return true;
-    case HostLookup::outside:
-      return false;
-    case HostLookup::unlistable:
-      return fail_access(critical_error_general_failure, report);
+  std::string real_place;
+  if (!drive_ready(parsed.drive, &real_place, report)) return false;
+  const DriveKind& kind = kind_of_drive(parsed.drive);
+  const std::string& place =
+      &kind == &disk_image_kind ? image_drive_file(parsed.drive) : drives[parsed.drive].folder;
+  bool outside = false;
+  if (!kind.resolve(parsed, place, real_place, last, resolved, &outside)) {
+    // A path that leads out of the drive names nothing; a lookup that failed is a disk failure.
+    return outside ? false : fail_access(critical_error_general_failure, report);
   }
-  return false;
+  resolved->kind = &kind;
+  return true;
 }
 
 const std::string& drive_host_folder(int drive) {
@@ -158,8 +142,7 @@ bool set_up_drives(const DriveSpecs& given, const std::string& working_directory
   the_current_drive = drive_c;
   if (given.any) {
     for (int drive = 0; drive < drive_count; ++drive) {
-      const std::string path =
-          absolute_folder(given.paths[drive], working_directory);
+      const std::string path = absolute_folder(given.paths[drive], working_directory);
       map_drive(drive, path);
       drives[drive].partition = given.partitions[drive];
       if (path.empty() || !is_host_regular_file(path)) continue;
@@ -263,13 +246,9 @@ bool get_current_directory(int drive, char* path, size_t size) {
 bool change_directory(const char* path) {
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved) || !resolved.exists()) return false;
-  if (resolved.on_image) {
-    if (!resolved.image_directory) return false;
-  } else {
-    if (!is_host_directory(resolved.host_path)) return false;
-    // A current directory that cannot be listed would fail every lookup made from it.
-    if (!can_list(resolved.host_path)) return fail_access(critical_error_general_failure);
-  }
+  if (!resolved.kind->is_directory(resolved)) return false;
+  // A current directory that cannot be listed would fail every lookup made from it.
+  if (!resolved.kind->can_enter(resolved)) return fail_access(critical_error_general_failure);
   std::vector<std::string>& directory = directories[resolved.drive];
   directory.clear();
   for (const std::string& level : resolved.levels)
@@ -280,10 +259,7 @@ bool change_directory(const char* path) {
 bool make_directory(const char* path) {
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved) || !resolved.only_last_missing()) return false;
-  if (resolved.on_image)
-    return make_image_directory(resolved.drive, dos_upper_case_levels(resolved.levels));
-  const ScopedFolderLock lock(drives[resolved.drive].folder, nullptr);
-  return lock.locked() && ::mkdir(resolved.host_path.c_str(), 0777) == 0;
+  return resolved.kind->make_directory(resolved);
 }
 
 }  // namespace razadaruz

@@ -11,75 +11,11 @@
 #include "drives/disk_image_drive.h"
 #include "drives/dos_drive_map.h"
 #include "drives/dos_paths.h"
+#include "drives/drive_kinds.h"
 #include "host/folder_lock.h"
 #include "host/host_memory.h"
 
 namespace razadaruz {
-
-namespace {
-
-// The name of the host entry `resolved` names, within its folder.
-std::string name_in_folder(const ResolvedPath& resolved) {
-  return resolved.host_path.substr(resolved.host_path.find_last_of('/') + 1);
-}
-
-// The temporary file of the layer's own for a replacement of `target`: a hidden host name
-// beside it that no DOS path can name, one for each target, so that what a run killed halfway
-// left behind is taken up and renamed away by the next replacement of the same file.
-std::string own_temporary(const ResolvedPath& target) {
-  // Built by appending: GCC 12 warns wrongly of overlapping copies in "." + name + "...".
-  std::string name = ".";
-  name += dos_upper_case(name_in_folder(target));
-  name += ".razadaruz.tmp";
-  return host_join(target.folder_host_path, name);
-}
-
-// The host path of the DOS temporary file `temporary_path` for a replacement of `target`: it
-// must lie in the target's host folder and not be the target's name. What stands at it is
-// taken as a name only (it is removed, never opened). False when it cannot serve.
-bool given_temporary(const char* temporary_path, const ResolvedPath& target, std::string* path) {
-  ResolvedPath temporary;
-  if (!resolve_dos_path(temporary_path, &temporary, Report::raise, LastLevel::as_name) ||
-      temporary.levels.empty()) {
-    return false;
-  }
-  if (!temporary.exists() && !temporary.only_last_missing()) return false;
-  if (!same_host_entry(temporary.folder_host_path, target.folder_host_path)) return false;
-  if (name_in_folder(temporary) == name_in_folder(target)) return false;
-  *path = temporary.host_path;
-  return true;
-}
-
-// The name in an image's directory that a replacement of `target` goes through first: the
-// last level of `temporary_path` when that lies in the same directory, else one of the
-// layer's own. False when `temporary_path` cannot serve.
-bool image_temporary(const char* temporary_path, const ResolvedPath& target, std::string* name) {
-  *name = "~RZDRZ~.TMP";
-  if (temporary_path == nullptr) return true;
-  ResolvedPath temporary;
-  if (!resolve_dos_path(temporary_path, &temporary, Report::raise, LastLevel::as_name) ||
-      !temporary.on_image || temporary.drive != target.drive || temporary.levels.empty()) {
-    return false;
-  }
-  std::vector<std::string> folder = dos_upper_case_levels(temporary.levels);
-  *name = folder.back();
-  folder.pop_back();
-  std::vector<std::string> target_folder = dos_upper_case_levels(target.levels);
-  target_folder.pop_back();
-  return folder == target_folder && *name != dos_upper_case(target.levels.back());
-}
-
-// begin_dos_file_replacement on a drive that is a disk image.
-bool begin_image_file_replacement(const ResolvedPath& target, const char* temporary_path,
-                                  DosFileReplacement* replacement) {
-  if (target.exists() ? target.image_directory : !target.only_last_missing()) return false;
-  std::string temporary;
-  if (!image_temporary(temporary_path, target, &temporary)) return false;
-  return begin_image_replacement(target.drive, dos_upper_case_levels(target.levels), temporary,
-                                 replacement);
-}
-
-}  // namespace
 
 bool open_dos_file(const char* path, DosFileReader* reader) {
   reader->fd = -1;
@@ -89,22 +25,8 @@ bool open_dos_file(const char* path, DosFileReader* reader) {
     errno = ENOENT;
     return false;
   }
-  if (resolved.on_image) {
-    if (resolved.image_directory) {
-      errno = EISDIR;
-      return false;
-    }
-    reader->fd = open_image_file(resolved.drive, dos_upper_case_levels(resolved.levels));
-    return reader->fd >= 0;
-  }
-  // Non-blocking, so that a pipe is refused below rather than waited on.
-  const int fd = ::open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = resolved.kind->open_file(resolved);
   if (fd < 0) return false;
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return false;
-  }
   reader->fd = fd;
   return true;
 }
@@ -161,13 +83,8 @@ bool same_dos_file(const char* first, const char* second) {
   ResolvedPath second_resolved;
   if (!resolve_dos_path(first, &first_resolved) || !first_resolved.exists()) return false;
   if (!resolve_dos_path(second, &second_resolved) || !second_resolved.exists()) return false;
-  if (first_resolved.on_image || second_resolved.on_image) {
-    return first_resolved.on_image && second_resolved.on_image &&
-           first_resolved.host_path == second_resolved.host_path &&
-           dos_upper_case_levels(first_resolved.levels) ==
-               dos_upper_case_levels(second_resolved.levels);
-  }
-  return same_host_entry(first_resolved.host_path, second_resolved.host_path);
+  return first_resolved.kind == second_resolved.kind &&
+         first_resolved.kind->same_file(first_resolved, second_resolved);
 }
 
 bool begin_dos_file_replacement(const char* path, const char* temporary_path,
@@ -175,17 +92,9 @@ bool begin_dos_file_replacement(const char* path, const char* temporary_path,
   *replacement = DosFileReplacement{};
   ResolvedPath target;
   if (!resolve_dos_path(path, &target) || target.levels.empty()) return false;
-  if (target.on_image) return begin_image_file_replacement(target, temporary_path, replacement);
-  if (target.exists() ? !is_host_regular_file(target.host_path) : !target.only_last_missing()) {
-    return false;
-  }
-  if (!is_host_directory(target.folder_host_path)) return false;
-  std::string temporary = own_temporary(target);
-  if (temporary_path != nullptr && !given_temporary(temporary_path, target, &temporary)) {
-    return false;
-  }
-  return begin_host_replacement(target.host_path, temporary, drive_host_folder(target.drive),
-                                replacement, nullptr);
+  if (!target.kind->begin_replacement(target, temporary_path, replacement)) return false;
+  replacement->finish = target.kind->finish_replacement;
+  return true;
 }
 
 bool write_dos_file_replacement(DosFileReplacement* replacement, const void* data, size_t size) {
@@ -193,8 +102,11 @@ bool write_dos_file_replacement(DosFileReplacement* replacement, const void* dat
 }
 
 bool finish_dos_file_replacement(DosFileReplacement* replacement) {
-  if (replacement->image_drive >= 0) return finish_image_replacement(replacement);
-  return finish_host_replacement(replacement, nullptr);
+  if (replacement->finish == nullptr) {
+    abandon_host_replacement(replacement);
+    return false;
+  }
+  return replacement->finish(replacement);
 }
 
 void abandon_dos_file_replacement(DosFileReplacement* replacement) {
@@ -212,21 +124,8 @@ bool replace_dos_file(const char* path, const std::string& contents, const char*
 bool create_empty_dos_file(const char* path) {
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved) || resolved.levels.empty()) return false;
-  if (resolved.on_image) {
-    if (resolved.exists()) return !resolved.image_directory;
-    return resolved.only_last_missing() &&
-           create_empty_image_file(resolved.drive, dos_upper_case_levels(resolved.levels));
-  }
-  if (resolved.exists()) return is_host_regular_file(resolved.host_path);
-  if (!resolved.only_last_missing()) return false;
-  const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
-  if (!lock.locked()) return false;
-  const int fd = ::open(resolved.host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    return true;
-  }
-  return errno == EEXIST && is_host_regular_file(resolved.host_path);
+  if (resolved.exists()) return resolved.kind->is_file(resolved);
+  return resolved.only_last_missing() && resolved.kind->create_empty_file(resolved);
 }
 
 bool host_path_of(const char* path, std::string* host_path) {

@@ -78,6 +78,8 @@ bool host_entry_exists(const std::string& path);
 // Whether `folder` can be listed.
 bool can_list(const std::string& folder);
 
+struct DriveKind;
+
 // A DOS path resolved on its drive's host folder.
 struct ResolvedPath {
   int drive;
@@ -85,10 +87,11 @@ struct ResolvedPath {
   std::string host_path;            // the host entry the path names
   std::string folder_host_path;     // the host folder holding it (the drive folder at the root)
   size_t existing;                  // how many levels, from the root down, exist on the host
-  // On a drive that is a disk image, `host_path` and `folder_host_path` are the image, and
-  // `image_directory` tells whether the last level that exists is a directory.
-  bool on_image = false;
-  bool image_directory = false;
+  // The kind of the drive (drive_kinds.h), whose functions reach the entry. On a drive that is
+  // a disk image, `host_path` and `folder_host_path` are the image, and `directory` tells
+  // whether the last level that exists is a directory.
+  const DriveKind* kind = nullptr;
+  bool directory = false;
 
   bool exists() const { return existing == levels.size(); }
   bool only_last_missing() const { return existing + 1 == levels.size(); }

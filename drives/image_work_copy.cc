@@ -139,6 +139,24 @@ void drop_work_copy(ImageDrive& state) {
   unlock_folder(&state.lock);
 }
 
+std::string image_write_refusal(int drive, int* error_number) {
+  const std::string& path = images[drive].path;
+  FileHolder holder;
+  if (find_writing_holder(path, &holder)) {
+    if (error_number != nullptr) *error_number = EBUSY;
+    return "the disk image is held open for writing by process " + std::to_string(holder.pid) +
+           " (" + holder.command + ")";
+  }
+  // An image its user may not write is a write-protected disk, though its folder would take
+  // the copy that replaces it.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    if (error_number != nullptr) *error_number = errno;
+    return "the disk image cannot be written: " + std::string(std::strerror(errno));
+  }
+  return "";
+}
+
 bool begin_change(int drive) {
   ImageDrive& state = images[drive];
   if (state.work_fd >= 0) return true;
@@ -161,19 +179,9 @@ bool begin_change(int drive) {
     state.broken = false;
     return true;
   }
-  FileHolder holder;
-  if (find_writing_holder(state.path, &holder)) {
-    return refuse(EBUSY, "the disk image is held open for writing by process " +
-                             std::to_string(holder.pid) + " (" + holder.command + ")");
-  }
-  // An image its user may not write is a write-protected disk, though its folder would take
-  // the copy that replaces it.
-  if (::faccessat(AT_FDCWD, state.path.c_str(), W_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    const int error_number = errno;
-    return refuse(error_number,
-                  "the disk image cannot be written: " + std::string(std::strerror(error_number)));
-  }
+  int refusal_error = 0;
+  const std::string refusal = image_write_refusal(drive, &refusal_error);
+  if (!refusal.empty()) return refuse(refusal_error, refusal);
   std::string error;
   if (!lock_folder(folder_of(state.path), &state.lock, &error)) return refuse(EBUSY, error);
   const int image_fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -30,6 +30,8 @@ struct HostReplacement {
   int image_drive = -1;
   std::vector<std::string> image_levels;
   std::string image_temporary;  // the name in the file's directory the bytes go to first
+  // How the kind of drive that began the replacement ends it (null when none began it).
+  bool (*finish)(HostReplacement* replacement) = nullptr;
 };
 
 // Creates `path` as a new file with the access `mode`, after removing whatever name stood

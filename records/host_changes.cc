@@ -6,6 +6,7 @@
 
 #include "drives/disk_image_drive.h"
 #include "drives/dos_drives.h"
+#include "drives/drive_kinds.h"
 #include "host/safe_replacement.h"
 #include "host/text_helpers.h"
 #include "records/critical_error.h"
@@ -136,7 +137,7 @@ std::string unreadable_reason(const char* dos_path, int error_number) {
   // A directory, a device: on a folder drive and in a disk image alike.
   ResolvedPath resolved;
   if (resolve_dos_path(dos_path, &resolved, Report::silent) && resolved.exists() &&
-      (resolved.on_image ? resolved.image_directory : !is_host_regular_file(resolved.host_path))) {
+      !resolved.kind->is_file(resolved)) {
     return "it is not a file";
   }
   return host_reason(error_number, "it cannot be read");

@@ -1,16 +1,8 @@
 #include "records/step_obstacles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "drives/disk_image_drive.h"
 #include "drives/dos_drives.h"
 #include "drives/dos_paths.h"
-#include "host/open_file_holders.h"
+#include "drives/drive_kinds.h"
 #include "host/text_helpers.h"
 #include "records/host_changes.h"
 
@@ -18,48 +10,30 @@ namespace razadaruz {
 
 namespace {
 
-// Whether the DOS entry `dos_path` is a directory (it exists and is no file).
+// The entry `dos_path` names, when it exists.
+bool resolve_existing(const std::string& dos_path, ResolvedPath* resolved) {
+  return resolve_dos_path(dos_path.c_str(), resolved, Report::silent) && resolved->exists();
+}
+
+// Whether the DOS entry `dos_path` is a directory.
 bool is_dos_directory(const std::string& dos_path) {
-  if (!dos_entry_exists(dos_path.c_str()) || dos_file_exists(dos_path.c_str())) return false;
-  if (is_image_drive(dos_path[0] - 'A')) return true;
-  std::string host_path;
-  return host_path_of(dos_path.c_str(), &host_path) && is_host_directory(host_path);
+  ResolvedPath resolved;
+  return resolve_existing(dos_path, &resolved) && resolved.kind->is_directory(resolved);
 }
 
 // What stands at the name of a file to be written, when it is not a file: "" when nothing does.
 std::string not_a_file_at(const std::string& dos_path) {
-  if (!dos_entry_exists(dos_path.c_str()) || dos_file_exists(dos_path.c_str())) return "";
-  return (is_dos_directory(dos_path) ? "a directory stands at "
-                                     : "something that is not a file stands at ") +
+  ResolvedPath resolved;
+  if (!resolve_existing(dos_path, &resolved) || resolved.kind->is_file(resolved)) return "";
+  return (resolved.kind->is_directory(resolved) ? "a directory stands at "
+                                                : "something that is not a file stands at ") +
          dos_path_with_host_path(dos_path);
-}
-
-bool refused_access(int error_number) {
-  return error_number == EACCES || error_number == EPERM || error_number == EROFS;
 }
 
 // Why the directory `directory` (a DOS path that exists) cannot take a new file; "" when it can.
 std::string unwritable(const std::string& directory) {
-  const int drive = directory[0] - 'A';
-  if (is_image_drive(drive)) {
-    const std::string& image = image_drive_file(drive);
-    FileHolder holder;
-    if (find_writing_holder(image, &holder)) {
-      return "the disk image is held open for writing by process " + std::to_string(holder.pid) +
-             " (" + holder.command + ")";
-    }
-    if (::faccessat(AT_FDCWD, image.c_str(), W_OK, AT_EACCESS) != 0 && refused_access(errno)) {
-      return "the disk image cannot be written: " + std::string(std::strerror(errno));
-    }
-    return "";
-  }
-  std::string folder;
-  if (!host_path_of(directory.c_str(), &folder)) return "";
-  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
-      refused_access(errno)) {
-    return "the folder " + folder + " cannot be written: " + std::strerror(errno);
-  }
-  return "";
+  ResolvedPath resolved;
+  return resolve_existing(directory, &resolved) ? resolved.kind->write_refusal(resolved) : "";
 }
 
 }  // namespace
@@ -97,7 +71,7 @@ std::string write_obstacle_on_a_ready_drive(const WriteTarget& target) {
 }
 
 std::string write_obstacle(const WriteTarget& target) {
-  const std::string failure = drive_failure(target.dos_path);
+  std::string failure = drive_failure(target.dos_path);
   if (!failure.empty()) return failure;
   return write_obstacle_on_a_ready_drive(target);
 }

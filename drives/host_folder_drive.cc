@@ -1,0 +1,152 @@
+// The drive kind of a host folder: DOS names looked up among the folder's entries, files read
+// and replaced as host files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "drives/dos_drive_map.h"
+#include "drives/drive_kinds.h"
+#include "host/folder_lock.h"
+
+namespace razadaruz {
+
+namespace {
+
+// The name of the host entry `resolved` names, within its folder.
+std::string name_in_folder(const ResolvedPath& resolved) {
+  return resolved.host_path.substr(resolved.host_path.find_last_of('/') + 1);
+}
+
+// The temporary file of the layer's own for a replacement of `target`: a hidden host name
+// beside it that no DOS path can name, one for each target, so that what a run killed halfway
+// left behind is taken up and renamed away by the next replacement of the same file.
+std::string own_temporary(const ResolvedPath& target) {
+  // Built by appending: GCC 12 warns wrongly of overlapping copies in "." + name + "...".
+  std::string name = ".";
+  name += dos_upper_case(name_in_folder(target));
+  name += ".razadaruz.tmp";
+  return host_join(target.folder_host_path, name);
+}
+
+// The host path of the DOS temporary file `temporary_path` for a replacement of `target`: it
+// must lie in the target's host folder and not be the target's name. What stands at it is
+// taken as a name only (it is removed, never opened). False when it cannot serve.
+bool given_temporary(const char* temporary_path, const ResolvedPath& target, std::string* path) {
+  ResolvedPath temporary;
+  if (!resolve_dos_path(temporary_path, &temporary, Report::raise, LastLevel::as_name) ||
+      temporary.levels.empty()) {
+    return false;
+  }
+  if (!temporary.exists() && !temporary.only_last_missing()) return false;
+  if (!same_host_entry(temporary.folder_host_path, target.folder_host_path)) return false;
+  if (name_in_folder(temporary) == name_in_folder(target)) return false;
+  *path = temporary.host_path;
+  return true;
+}
+
+bool resolve(const DosPath& parsed, const std::string& place, const std::string& real_place,
+             LastLevel last, ResolvedPath* resolved, bool* outside) {
+  switch (resolve_on_host(parsed, place, real_place, last, resolved)) {
+    case HostLookup::resolved:
+      return true;
+    case HostLookup::outside:
+      *outside = true;
+      return false;
+    case HostLookup::unlistable:
+      return false;
+  }
+  return false;
+}
+
+bool is_directory(const ResolvedPath& resolved) {
+  return is_host_directory(resolved.host_path);
+}
+
+bool is_file(const ResolvedPath& resolved) {
+  return is_host_regular_file(resolved.host_path);
+}
+
+bool can_enter(const ResolvedPath& resolved) {
+  return can_list(resolved.host_path);
+}
+
+int open_file(const ResolvedPath& resolved) {
+  // Non-blocking, so that a pipe is refused below rather than waited on.
+  const int fd = ::open(resolved.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool make_directory_here(const ResolvedPath& resolved) {
+  const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
+  return lock.locked() && ::mkdir(resolved.host_path.c_str(), 0777) == 0;
+}
+
+bool create_empty_file(const ResolvedPath& resolved) {
+  const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
+  if (!lock.locked()) return false;
+  const int fd = ::open(resolved.host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno == EEXIST && is_host_regular_file(resolved.host_path);
+}
+
+bool begin_replacement(const ResolvedPath& target, const char* temporary_path,
+                       DosFileReplacement* replacement) {
+  if (target.exists() ? !is_host_regular_file(target.host_path) : !target.only_last_missing()) {
+    return false;
+  }
+  if (!is_host_directory(target.folder_host_path)) return false;
+  std::string temporary = own_temporary(target);
+  if (temporary_path != nullptr && !given_temporary(temporary_path, target, &temporary)) {
+    return false;
+  }
+  return begin_host_replacement(target.host_path, temporary, drive_host_folder(target.drive),
+                                replacement, nullptr);
+}
+
+bool finish_replacement(DosFileReplacement* replacement) {
+  return finish_host_replacement(replacement, nullptr);
+}
+
+bool same_file(const ResolvedPath& first, const ResolvedPath& second) {
+  return same_host_entry(first.host_path, second.host_path);
+}
+
+std::string write_refusal(const ResolvedPath& directory) {
+  if (::faccessat(AT_FDCWD, directory.host_path.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+      refused_access(errno)) {
+    return "the folder " + directory.host_path + " cannot be written: " + std::strerror(errno);
+  }
+  return "";
+}
+
+}  // namespace
+
+const DriveKind host_folder_kind = {
+    .name = "host folder",
+    .resolve = resolve,
+    .is_directory = is_directory,
+    .is_file = is_file,
+    .can_enter = can_enter,
+    .open_file = open_file,
+    .make_directory = make_directory_here,
+    .create_empty_file = create_empty_file,
+    .begin_replacement = begin_replacement,
+    .finish_replacement = finish_replacement,
+    .same_file = same_file,
+    .write_refusal = write_refusal,
+};
+
+}  // namespace razadaruz
