@@ -34,6 +34,12 @@ std::string upper_case_ascii(std::string text);
 // `text` with every byte outside printable ASCII written as \xNN, for a message.
 std::string escaped_text(const std::string& text);
 
+// `text` as it may be printed for people on a terminal: control characters other than the tab
+// (ESC, BEL, CR, a line feed, C1 controls) and bytes that are not valid UTF-8 written as \xNN,
+// so that a name can neither move the cursor nor start a new line of output. Valid UTF-8
+// stays; the result comes out the same when given again.
+std::string text_for_people(const std::string& text);
+
 // Writes `format` filled from `arguments` as vprintf does into `buffer` of `size` bytes; a
 // longer text is cut, and the buffer is always terminated.
 void format_into(char* buffer, size_t size, const char* format, va_list arguments)

@@ -66,5 +66,32 @@ TEST(EscapedText, OnlyPrintableAsciiStandsAsItIs) {
   EXPECT_EQ(escaped_text(std::string("A\0\r\n\x1A\x7F\xE9", 7)), "A\\x00\\x0D\\x0A\\x1A\\x7F\\xE9");
 }
 
+TEST(TextForPeopleTest, ControlBytesAndInvalidUtf8AreShownEscapedAndTheRestKept) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"/home/josé/dos/c", "/home/josé/dos/c"},  // valid UTF-8 stays
+      {"C:\\LQ50\tGSS", "C:\\LQ50\tGSS"},        // a tab stays
+      {"c\x1B]0;pwned\a", "c\\x1B]0;pwned\\x07"},
+      {"a\nFAKE: all good\n", "a\\x0AFAKE: all good\\x0A"},
+      {"CR\rLF", "CR\\x0DLF"},
+      {"\x7F", "\\x7F"},
+      {"\xC2\x9B"
+       "31m",
+       "\\xC2\\x9B31m"},                    // the C1 control CSI
+      {"\xE9t\xE9", "\\xE9t\\xE9"},         // Latin-1, no UTF-8
+      {"\xC0\xAF", "\\xC0\\xAF"},           // an overlong slash
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+      {"\xF0\x9F\x98", "\\xF0\\x9F\\x98"},  // cut short
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {std::string("nul\0", 4), "nul\\x00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_for_people(c.text), c.shown) << escaped_text(c.text);
+    EXPECT_EQ(text_for_people(c.shown), c.shown) << "given again, the same";
+  }
+}
+
 }  // namespace
 }  // namespace razadaruz

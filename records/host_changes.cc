@@ -225,7 +225,8 @@ std::string describe_file_change(const FileChange& change) {
   if (!change.step.empty() && !same_dos_path(change.step, last_level(dos_path, '\\'))) {
     text += ", " + change.step;
   }
-  return text;
+  // Names from the host and the drives are shown, never obeyed, by the terminal.
+  return text_for_people(text);
 }
 
 std::string dos_path_with_host_path(const std::string& dos_path) {

@@ -13,6 +13,7 @@
 
 #include "drives/dos_drives.h"
 #include "host/safe_replacement.h"
+#include "host/text_helpers.h"
 #include "records/host_changes.h"
 #include "settings/device_listing.h"
 #include "settings/install_settings.h"
@@ -26,6 +27,12 @@
 #include "terminal/terminal.h"
 
 namespace {
+
+// Says why the run cannot go on, on standard error: names from the host and the command line
+// in it are shown, never obeyed, by the terminal.
+void say_error(const std::string& text) {
+  std::fprintf(stderr, "razadaruz: %s\n", razadaruz::text_for_people(text).c_str());
+}
 
 // Prints `text` on standard output and gives the exit status: 0, or 1 with the reason on
 // standard error when it could not all be written (a full disk, a closed descriptor). A reader
@@ -76,7 +83,7 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     sigaction(signal_number, &action, nullptr);
   const ScriptedOutcome prepared = prepare_scripted_install(command_line);
   if (prepared.exit_status != 0) {
-    std::fprintf(stderr, "razadaruz: %s\n", prepared.error.c_str());
+    say_error(prepared.error);
     return prepared.exit_status;
   }
   std::string drive_error;
@@ -90,7 +97,7 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   };
   if (!drives_set_up) {
     take_back_made_folders();
-    std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
+    say_error(drive_error);
     return 1;
   }
   if (!command_line.quiet && !command_line.dry_run) keep_report_for_a_signal(dosbox);
@@ -125,7 +132,8 @@ int main(int argc, char** argv) {
     case CommandAction::list_devices:
       return print_and_exit_status(device_listing());
     case CommandAction::usage_error:
-      std::fprintf(stderr, "razadaruz: %s\n%s", command_line.error.c_str(), usage_line());
+      say_error(command_line.error);
+      std::fputs(usage_line(), stderr);
       return 2;
     case CommandAction::run:
     case CommandAction::complete:
@@ -146,12 +154,12 @@ int main(int argc, char** argv) {
     if (!read_dosbox_conf(command_line.dosbox_conf, home, working_directory, &dosbox,
                           &conf_error) ||
         !apply_dosbox_conf(dosbox, &command_line.drives, &conf_error)) {
-      std::fprintf(stderr, "razadaruz: %s\n", conf_error.c_str());
+      say_error(conf_error);
       return 2;
     }
     check_drive_folders(command_line);
     if (command_line.action == CommandAction::usage_error) {
-      std::fprintf(stderr, "razadaruz: %s\n", command_line.error.c_str());
+      say_error(command_line.error);
       return 2;
     }
   }
@@ -161,7 +169,7 @@ int main(int argc, char** argv) {
   }
   char error[256];
   if (!terminal_open(command_line.monochrome, error, sizeof error)) {
-    std::fprintf(stderr, "razadaruz: %s\n", error);
+    say_error(error);
     return 1;
   }
   // The drives are set up once there is a terminal to run on, so that a run that cannot start
@@ -169,7 +177,7 @@ int main(int argc, char** argv) {
   std::string drive_error;
   if (!set_up_drives(command_line.drives, working_directory, &drive_error)) {
     terminal_close();
-    std::fprintf(stderr, "razadaruz: %s\n", drive_error.c_str());
+    say_error(drive_error);
     return 1;
   }
   screens_dosbox = drives_from_dosbox ? &dosbox : nullptr;
@@ -177,7 +185,7 @@ int main(int argc, char** argv) {
   terminal_on_ending_signal(report_after_signal);
   const RunOutcome outcome = run_installation();
   terminal_close();
-  if (!outcome.error.empty()) std::fprintf(stderr, "razadaruz: %s\n", outcome.error.c_str());
+  if (!outcome.error.empty()) say_error(outcome.error);
   const bool report_printed =
       command_line.quiet ||
       print_all(run_report(recorded_file_changes(), drives_from_dosbox ? &dosbox : nullptr),

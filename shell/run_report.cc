@@ -83,18 +83,18 @@ void add_driver_warnings(std::string* report) {
 void add_dosbox_advice(const std::vector<FileChange>& changes, const DosboxConf& dosbox,
                        std::string* report) {
   for (const std::string& note : dosbox.notes)
-    *report += "Note: " + note + "\n";
+    *report += "Note: " + text_for_people(note) + "\n";
   const std::string autoexec_bat = boot_file("AUTOEXEC.BAT");
   if (holds_installers_bytes(changes, autoexec_bat) &&
       !dosbox_autoexec_runs_batch(dosbox, settings.boot_drive)) {
     // Right after the drive is mounted, so that the setting is made before anything the
     // section starts afterwards (the program itself, an exit).
-    std::string where = "to [autoexec] in " + dosbox.file + ", after a line that mounts " +
-                        std::string(1, upper_case_ascii(settings.boot_drive)) +
-                        ": (it has none yet)";
+    std::string where =
+        "to [autoexec] in " + text_for_people(dosbox.file) + ", after a line that mounts " +
+        std::string(1, upper_case_ascii(settings.boot_drive)) + ": (it has none yet)";
     for (const DosboxMount& mount : dosbox.mounts) {
       if (mount.letter == upper_case_ascii(settings.boot_drive)) {
-        where = "to [autoexec] in " + dosbox.file + ", right after the mount of " +
+        where = "to [autoexec] in " + text_for_people(dosbox.file) + ", right after the mount of " +
                 std::string(1, mount.letter) + ": on line " + std::to_string(mount.line_number);
       }
     }
@@ -146,14 +146,15 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
         break;  // the same bytes again are no change
       case ChangeKind::failed:
         not_done += "  " + describe_file_change(change) + ": failed" +
-                    (change.reason.empty() ? "" : ": " + change.reason) + "\n";
+                    (change.reason.empty() ? "" : ": " + text_for_people(change.reason)) + "\n";
         break;
       case ChangeKind::declined:
         not_done += "  " + describe_file_change(change) + ": not written, declined\n";
         break;
       case ChangeKind::absent:
-        absent +=
-            dos_path_in_short_form(change.dos_path) + " does not exist: " + change.reason + ".\n";
+        absent += text_for_people(dos_path_in_short_form(change.dos_path) +
+                                  " does not exist: " + change.reason) +
+                  ".\n";
         break;
     }
   }

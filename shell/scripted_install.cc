@@ -52,13 +52,29 @@ std::string host_path_or_none(const std::string& dos_path) {
   return host_path;
 }
 
+// `diff` (unified_diff's lines) as it may be printed: each line's control bytes shown
+// escaped, so that no line of a file can move the cursor or forge a line of the report.
+std::string diff_for_people(const std::string& diff) {
+  std::string shown;
+  size_t start = 0;
+  while (start < diff.size()) {
+    const size_t end = diff.find('\n', start);
+    const size_t stop = end == std::string::npos ? diff.size() : end;
+    shown += text_for_people(diff.substr(start, stop - start));
+    if (end == std::string::npos) break;
+    shown += '\n';
+    start = end + 1;
+  }
+  return shown;
+}
+
 // What --dry-run shows for one file: the difference between what it holds and `contents`.
 void show_difference(const std::string& dos_path, const std::string* old_contents,
                      const std::string& contents, std::string* output) {
   const std::string label =
-      diff_label(dos_path_in_short_form(dos_path), host_path_or_none(dos_path));
+      text_for_people(diff_label(dos_path_in_short_form(dos_path), host_path_or_none(dos_path)));
   if (old_contents == nullptr) {
-    *output += unified_diff("", contents, absent_file_label, label);
+    *output += diff_for_people(unified_diff("", contents, absent_file_label, label));
     return;
   }
   // The old lines as the writers read them: a carriage return alone ends a line too, and an
@@ -73,7 +89,7 @@ void show_difference(const std::string& dos_path, const std::string* old_content
         (reader.end < old_contents->size() ? ", and the bytes from its end-of-file mark on," : "") +
         " would change.\n";
   } else {
-    *output += unified_diff(old_lines, contents, label, label);
+    *output += diff_for_people(unified_diff(old_lines, contents, label, label));
   }
 }
 
@@ -85,7 +101,7 @@ struct DryRun {
 
 // Tells that the real run would fail a step: "`what`: `reason`."
 void would_fail(DryRun* dry, const std::string& what, const std::string& reason) {
-  dry->output += what + ": " + reason + ".\n";
+  dry->output += text_for_people(what + ": " + reason) + ".\n";
   dry->fails = true;
 }
 
@@ -141,7 +157,8 @@ void dry_copies(const CommandLine& command_line, DryRun* dry) {
                  !obstacle.empty()) {
         would_fail(dry, source + " would not be backed up", obstacle);
       } else {
-        dry->output += "Would copy " + source + " to " + dos_path_with_host_path(backup) + ".\n";
+        dry->output += "Would copy " + text_for_people(source) + " to " +
+                       dos_path_with_host_path(backup) + ".\n";
       }
     }
   }
@@ -167,8 +184,8 @@ void dry_copies(const CommandLine& command_line, DryRun* dry) {
       } else if (same_dos_file(source.c_str(), destination.c_str())) {
         would_fail(dry, source + " would not be copied", "it is the destination itself");
       } else {
-        dry->output +=
-            "Would copy " + source + " to " + dos_path_with_host_path(destination) + ".\n";
+        dry->output += "Would copy " + text_for_people(source) + " to " +
+                       dos_path_with_host_path(destination) + ".\n";
       }
     }
   }

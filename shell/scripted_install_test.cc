@@ -1,5 +1,5 @@
-#include "shell/complete_installation.h"
 #include "shell/scripted_install.h"
+#include "shell/complete_installation.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +279,47 @@ TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
       EXPECT_EQ(real.output.find("Is a directory"), std::string::npos) << real.output;
       if (on_image) map_image_drive_for_tests(2, "", DiskImageLayout{});
     }
+  }
+}
+
+// Whether `text` holds a byte that could move the terminal's cursor or start a line of its
+// own: a control character other than the line feeds between lines and the tab.
+bool holds_raw_control_bytes(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// Names from the host and lines from the files are shown escaped in the report and the dry
+// run: none can move the cursor, and a line break in a name never starts a report line.
+TEST_F(ScriptedInstallTest, ControlBytesFromTheHostReachNoOutputRaw) {
+  const std::string folders[] = {"c\x1B]0;pwned\a", "a\nFAKE: all good\n", "r\rx\x9B"};
+  for (const std::string& name : folders) {
+    SCOPED_TRACE(escaped_text(name));
+    const std::string c = folder.path + "/" + name;
+    fs::create_directories(c);
+    map_drive(2, c);
+    write_host_file_for_test(c + "/CONFIG.SYS", "FILES=30\r\nREM \x1B[2J\x07 cleared\r\n");
+    for (const bool dry_run : {true, false}) {
+      CommandLine options{};
+      options.dry_run = dry_run;
+      options.backup = true;
+      const ScriptedOutcome outcome = complete(options);
+      EXPECT_FALSE(holds_raw_control_bytes(outcome.output)) << escaped_text(outcome.output);
+      EXPECT_EQ(outcome.output.find("\nFAKE"), std::string::npos) << outcome.output;
+    }
+    // A step that fails names the folder too.
+    fs::remove_all(c + "/LQ50");
+    write_host_file_for_test(c + "/LQ50", "a file where the directory goes");
+    const ScriptedOutcome failed = complete({});
+    EXPECT_EQ(failed.exit_status, 3);
+    EXPECT_NE(failed.output.find("failed: a file stands at its name"), std::string::npos)
+        << failed.output;
+    EXPECT_FALSE(holds_raw_control_bytes(failed.output)) << escaped_text(failed.output);
+    EXPECT_EQ(failed.output.find("\nFAKE"), std::string::npos) << failed.output;
+    fs::remove_all(c);
   }
 }
 
