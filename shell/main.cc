@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,22 @@ namespace {
 // in it are shown, never obeyed, by the terminal.
 void say_error(const std::string& text) {
   std::fprintf(stderr, "razadaruz: %s\n", razadaruz::text_for_people(text).c_str());
+}
+
+// Running out of memory ends the run as a signal would: the temporary files of replacements
+// under way go (the old files stay as they were), the terminal is handed back, and the status
+// is 1 after a word on standard error.
+[[noreturn]] void end_out_of_memory() {
+  static bool ending = false;
+  razadaruz::remove_pending_temporary_files();
+  // Handing the terminal back may itself want memory: it is tried once.
+  if (!ending) {
+    ending = true;
+    razadaruz::terminal_close();
+  }
+  static const char message[] = "razadaruz: out of memory\n";
+  [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(1);
 }
 
 // Prints `text` on standard output and gives the exit status: 0, or 1 with the reason on
@@ -120,6 +137,7 @@ int main(int argc, char** argv) {
   // a write past the file-size limit fails as on a full disk.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  std::set_new_handler(end_out_of_memory);
   const char* home = std::getenv("HOME");
   CommandLine command_line = parse_command_line(argc - 1, argv + 1, home);
   if (command_line.action == CommandAction::run || command_line.action == CommandAction::complete)
