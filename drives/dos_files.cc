@@ -138,6 +138,8 @@ bool host_path_of(const char* path, std::string* host_path) {
 std::string host_reason(int error_number, const char* fallback) {
   std::string image_reason;
   if (image_refusal_reason(error_number, &image_reason)) return image_reason;
+  // The host's own words for these name no file or drive at fault.
+  if (error_number == EMFILE || error_number == ENFILE) return "too many open files";
   return error_number != 0 ? std::strerror(error_number) : fallback;
 }
 

@@ -212,8 +212,9 @@ std::string describe_file_change(const FileChange& change) {
   std::string host_path = change.host_path;
   // A step that failed before it reached the file names it now, or where its drive is.
   ResolvedPath resolved;
+  // A link that leads out of the drive is named by its own host path.
   if (host_path.empty() && !dos_path.empty() &&
-      resolve_dos_path(dos_path.c_str(), &resolved, Report::silent)) {
+      resolve_dos_path(dos_path.c_str(), &resolved, Report::silent, LastLevel::as_name)) {
     host_path = resolved.host_path;
   }
   if (!host_path.empty()) {

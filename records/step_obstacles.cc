@@ -63,6 +63,13 @@ std::string write_obstacle_on_a_ready_drive(const WriteTarget& target) {
     }
     deepest = level;
   }
+  // A link whose place is outside the drive is never written through.
+  ResolvedPath as_name;
+  ResolvedPath followed;
+  if (resolve_dos_path(path.c_str(), &as_name, Report::silent, LastLevel::as_name) &&
+      as_name.exists() && !resolve_dos_path(path.c_str(), &followed, Report::silent)) {
+    return dos_upper_case(dos_path_in_short_form(path)) + " is a link to a place outside the drive";
+  }
   std::string in_the_way = not_a_file_at(path);
   if (in_the_way.empty() && !target.temporary.empty() && is_dos_directory(target.temporary)) {
     in_the_way = "a directory stands at " + dos_path_with_host_path(target.temporary);

@@ -323,6 +323,30 @@ TEST_F(ScriptedInstallTest, ControlBytesFromTheHostReachNoOutputRaw) {
   }
 }
 
+// A startup file that is a link to a file outside the drive is never written through, and the
+// dry run and the real run say so alike.
+TEST_F(ScriptedInstallTest, AStartupFileLinkedOutsideTheDriveIsNotWrittenThrough) {
+  const std::string outside = folder.path + "/outside.sys";
+  write_host_file_for_test(outside, "FILES=10\r\n");
+  fs::create_symlink(outside, host('C', "CONFIG.SYS"));
+  const std::string reason = "C:\\CONFIG.SYS is a link to a place outside the drive";
+  CommandLine options{};
+  options.dry_run = true;
+  const ScriptedOutcome dry = complete(options);
+  EXPECT_EQ(dry.exit_status, 3);
+  EXPECT_NE(dry.output.find("C:\\CONFIG.SYS would not be written: " + reason + ".\n"),
+            std::string::npos)
+      << dry.output;
+  const ScriptedOutcome real = complete({});
+  EXPECT_EQ(real.exit_status, 3);
+  EXPECT_NE(real.output.find("C:\\CONFIG.SYS (" + host('C', "CONFIG.SYS") + "): failed: " + reason +
+                             "\n"),
+            std::string::npos)
+      << real.output;
+  EXPECT_EQ(host_file_for_test(outside), "FILES=10\r\n");
+  EXPECT_TRUE(fs::is_symlink(host('C', "CONFIG.SYS")));
+}
+
 TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   write_host_file_for_test(host('C', "CONFIG.SYS"), "FILES=30\r\nBUFFERS=10\r\n");
   write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "SET CGIPATH=C:\\LQ50\\GSS\n");
