@@ -42,9 +42,6 @@ struct DriveKind {
   std::string (*write_refusal)(const ResolvedPath& directory);
 };
 
-// Whether the host refused access with `error_number` (EACCES, EPERM, EROFS).
-bool refused_access(int error_number);
-
 // The kind of a host folder mapped as a drive.
 extern const DriveKind host_folder_kind;
 

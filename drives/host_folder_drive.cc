@@ -11,6 +11,7 @@
 #include "drives/dos_drive_map.h"
 #include "drives/drive_kinds.h"
 #include "host/folder_lock.h"
+#include "host/host_files.h"
 
 namespace razadaruz {
 

@@ -13,6 +13,7 @@
 #include "drives/disk_image_drive.h"
 #include "drives/image_listing.h"
 #include "host/folder_lock.h"
+#include "host/host_files.h"
 #include "host/open_file_holders.h"
 #include "host/safe_replacement.h"
 
@@ -149,8 +150,7 @@ std::string image_write_refusal(int drive, int* error_number) {
   }
   // An image its user may not write is a write-protected disk, though its folder would take
   // the copy that replaces it.
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && refused_access(errno)) {
     if (error_number != nullptr) *error_number = errno;
     return "the disk image cannot be written: " + std::string(std::strerror(errno));
   }

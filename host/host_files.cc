@@ -48,6 +48,10 @@ bool replace_host_file(const std::string& path, const std::string& contents,
          finish_host_replacement(&replacement, error);
 }
 
+bool refused_access(int error_number) {
+  return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+}
+
 std::string folder_of(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";

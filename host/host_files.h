@@ -18,6 +18,10 @@ bool read_host_file(const std::string& path, std::string* contents);
 bool replace_host_file(const std::string& path, const std::string& contents,
                        const std::string& temporary_path, std::string* error);
 
+// Whether the host refused access with `error_number`: EACCES, EPERM, or EROFS for a file
+// system mounted read-only.
+bool refused_access(int error_number);
+
 // The folder holding the host path `path`: "." for a bare name, "/" for an entry of the root.
 std::string folder_of(const std::string& path);
 
