@@ -13,6 +13,7 @@
 #include "drives/image_listing.h"
 #include "drives/image_work_copy.h"
 #include "drives/mtools.h"
+#include "drives/mtools_output.h"
 
 namespace razadaruz {
 
@@ -191,16 +192,7 @@ bool attributes_of(int fd, uint64_t offset, const std::string& path,
                    std::vector<std::string>* attributes) {
   attributes->clear();
   const MtoolsRun run = run_mtools("mattrib", fd, offset, {path});
-  // "  A  SHR     ::/CONFIG.SYS": the letters that are set, then the path.
-  const size_t at = run.output.find("::/");
-  if (run.status != 0 || at == std::string::npos) return false;
-  const std::string letters = run.output.substr(0, at);
-  for (const char* attribute : {"r", "h", "s"}) {
-    if (letters.find(static_cast<char>(attribute[0] - 'a' + 'A')) != std::string::npos) {
-      attributes->push_back(std::string("+") + attribute);
-    }
-  }
-  return true;
+  return run.status == 0 && parse_mattrib_letters(run.output, attributes);
 }
 
 // Whether the file `levels` of the image exists and holds the bytes of the host file `fd`.

@@ -225,6 +225,13 @@ bool refuse(std::string* error, std::string reason) {
   return false;
 }
 
+// Whether `partition` is 0 (the first FAT partition, or none) or one of the MBR's entries.
+bool partition_in_range(int partition, std::string* error) {
+  if (partition >= 0 && partition <= 4) return true;
+  return refuse(error, "partition " + std::to_string(partition) +
+                           " is none of the MBR's four entries (1 to 4)");
+}
+
 // Whether mtools, the one way to the image's files, can read the FAT file system at `offset`
 // of `fd`: a boot sector can look sane over a FAT that mtools will not take. Where mtools is
 // missing the drive map says so in its own words.
@@ -238,19 +245,9 @@ bool mtools_reads(int fd, uint64_t offset, const std::string& what, std::string*
 
 }  // namespace
 
-bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* layout,
-                      std::string* error) {
+bool probe_disk_image_sectors(int fd, int partition, DiskImageLayout* layout, std::string* error) {
   *layout = DiskImageLayout{};
-  if (partition < 0 || partition > 4) {
-    return refuse(error, "partition " + std::to_string(partition) +
-                             " is none of the MBR's four entries (1 to 4)");
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return refuse(error, std::string("it cannot be opened: ") + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  if (!partition_in_range(partition, error)) return false;
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     return refuse(error, std::string("it cannot be examined: ") + std::strerror(errno));
@@ -281,7 +278,6 @@ bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* l
                                bytes_text(file_bytes) + ", " +
                                bytes_text(boot.bytes() - file_bytes) + " too few");
     }
-    if (!mtools_reads(fd, 0, "its FAT file system", error)) return false;
     layout->offset = 0;
     layout->length = boot.bytes();
     layout->partition = 0;
@@ -346,10 +342,29 @@ bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* l
                              bytes_text(boot.bytes() - bytes) + " more than the partition's " +
                              bytes_text(bytes));
   }
-  if (!mtools_reads(fd, offset, "the FAT file system of " + name, error)) return false;
   layout->offset = offset;
   layout->length = boot.bytes();
   layout->partition = number;
+  return true;
+}
+
+bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* layout,
+                      std::string* error) {
+  *layout = DiskImageLayout{};
+  if (!partition_in_range(partition, error)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return refuse(error, std::string("it cannot be opened: ") + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  DiskImageLayout found;
+  if (!probe_disk_image_sectors(fd, partition, &found, error)) return false;
+  const std::string what =
+      found.partition == 0 ? std::string("its FAT file system")
+                           : "the FAT file system of partition " + std::to_string(found.partition);
+  if (!mtools_reads(fd, found.offset, what, error)) return false;
+  *layout = found;
   return true;
 }
 

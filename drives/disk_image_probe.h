@@ -23,4 +23,10 @@ struct DiskImageLayout {
 bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* layout,
                       std::string* error);
 
+// The part of probe_disk_image that reads the open file `fd` alone: its first sector, the MBR
+// entry and the partition's boot sector, and whether the file system lies whole within the
+// file. It does not ask mtools whether it reads the file system, which probe_disk_image does
+// last: for an image mtools reads, both give the same layout or refuse for the same reason.
+bool probe_disk_image_sectors(int fd, int partition, DiskImageLayout* layout, std::string* error);
+
 }  // namespace razadaruz

@@ -2,38 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-
-#include "drives/dos_paths.h"
 #include "drives/image_drive_state.h"
 #include "drives/mtools.h"
+#include "drives/mtools_output.h"
 
 namespace razadaruz {
 
 namespace {
-
-// Takes one entry line of an mdir listing: the short name in its columns (eight, a blank,
-// three), then the size or "<DIR>". False for any other line.
-bool parse_entry_line(const std::string& line, ImageEntry* entry) {
-  if (line.size() < 14 || line[0] == ' ' || line[8] != ' ') return false;
-  auto trimmed = [](std::string text) {
-    while (!text.empty() && text.back() == ' ')
-      text.pop_back();
-    return text;
-  };
-  const std::string base = trimmed(line.substr(0, 8));
-  const std::string extension = trimmed(line.substr(9, 3));
-  const size_t start = line.find_first_not_of(' ', 12);
-  if (start == std::string::npos) return false;
-  const std::string size = line.substr(start, line.find(' ', start) - start);
-  entry->directory = size == "<DIR>";
-  if (!entry->directory) {
-    if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos) return false;
-    entry->size = std::strtoull(size.c_str(), nullptr, 10);
-  }
-  entry->name = dos_upper_case(extension.empty() ? base : base + "." + extension);
-  return true;
-}
 
 // The entries of the directory `directory` ("::/LQ50") of the image of `drive`, read through
 // the open file system `fd`; null when it cannot be listed.
@@ -45,19 +20,7 @@ const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::stri
   }
   const MtoolsRun run = run_mtools("mdir", fd, state.layout.offset, {"-a", "-f", directory});
   if (run.status != 0) return nullptr;
-  Listing listing{directory, {}};
-  size_t at = run.output.find("Directory for ");
-  at = at == std::string::npos ? run.output.size() : run.output.find('\n', at);
-  while (at != std::string::npos && at < run.output.size()) {
-    const size_t end = run.output.find('\n', at + 1);
-    const std::string line = run.output.substr(at + 1, end - at - 1);
-    at = end;
-    ImageEntry entry;
-    if (!parse_entry_line(line, &entry)) continue;
-    // "." and "..", and names DOS could not hold, are not seen.
-    if (!is_dos_name(entry.name)) continue;
-    listing.entries.push_back(entry);
-  }
+  Listing listing{directory, parse_mdir_listing(run.output)};
   state.listings.push_back(std::move(listing));
   return &state.listings.back().entries;
 }

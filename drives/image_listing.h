@@ -3,20 +3,13 @@
 // image_drive_state.h).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "drives/disk_image_drive.h"
+#include "drives/mtools_output.h"
 
 namespace razadaruz {
-
-// One entry of a directory on an image, as DOS names it.
-struct ImageEntry {
-  std::string name;  // "CONFIG.SYS", upper case
-  bool directory = false;
-  uint64_t size = 0;  // of a file, in bytes
-};
 
 // What a directory of an image held when it was last listed.
 struct Listing {

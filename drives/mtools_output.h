@@ -1,0 +1,28 @@
+// What the mtools programs print, read into the terms of the drives: the entries of a
+// directory that mdir lists and the attributes of a file that mattrib shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace razadaruz {
+
+// One entry of a directory on an image, as DOS names it.
+struct ImageEntry {
+  std::string name;  // "CONFIG.SYS", upper case
+  bool directory = false;
+  uint64_t size = 0;  // of a file, in bytes
+};
+
+// The entries of the listing that `mdir -a -f DIRECTORY` prints: each line after the
+// "Directory for" line that holds a short name in its columns (eight, a blank, three), then
+// the size or "<DIR>". "." and "..", and names DOS could not hold, are left out.
+std::vector<ImageEntry> parse_mdir_listing(const std::string& output);
+
+// The read-only, hidden and system attributes that `mattrib PATH` shows ("  A  SHR
+// ::/CONFIG.SYS": the letters set, then the path), as mattrib sets them: "+r", "+h", "+s", in
+// that order. False when the output names no path.
+bool parse_mattrib_letters(const std::string& output, std::vector<std::string>* attributes);
+
+}  // namespace razadaruz
