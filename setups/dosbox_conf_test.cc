@@ -86,6 +86,10 @@ TEST(DosboxConf, MountLinesToDrives) {
        "",
        {"'cd' is not a drive letter", "mount c names no folder", "-t overlay",
         "'9' is not a drive letter"}},
+      {"an empty path in quotes names no folder or image, and the letter stays free",
+       "[autoexec]\nmount c \"\"\nimgmount a \"\" -t floppy\nmount c /c\n",
+       "C folder /c",
+       {"my.conf:2: mount c names no folder", "my.conf:3: imgmount a names no image"}},
       {"a fork's file: its own comments, flags and value options",
        "[dosbox]\nautoexec_section = join\n\n[autoexec]\n# Each line in this section is executed"
        " at startup as a DOS command.\nMOUNT C \"/home/u/DOS Games\" -nocachedir -q\n"

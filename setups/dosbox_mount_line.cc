@@ -68,7 +68,8 @@ void parse_mount_line(const std::vector<Word>& words, bool image_command, int li
     return;
   }
   const std::string command = image_command ? "imgmount" : "mount";
-  if (positional.size() < 2) {
+  // An empty path (a pair of quotes) names nothing: DOSBox refuses it as it refuses none.
+  if (positional.size() < 2 || positional[1].empty()) {
     conf->notes.push_back(where + command + " " + target + " names no " +
                           (image_command ? "image" : "folder") + ": skipped");
     return;
