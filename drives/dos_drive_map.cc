@@ -134,6 +134,26 @@ const std::string& drive_host_folder(int drive) {
   return is_drive(drive) ? drives[drive].folder : none;
 }
 
+bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe* probe,
+                       DiskImageLayout* layout, std::string* error) {
+  struct stat status {};
+  const bool seen = ::stat(path.c_str(), &status) == 0;
+  if (seen && probe->done && probe->path == path && probe->partition == partition &&
+      probe->device == status.st_dev && probe->inode == status.st_ino &&
+      probe->size == status.st_size && probe->modified.tv_sec == status.st_mtim.tv_sec &&
+      probe->modified.tv_nsec == status.st_mtim.tv_nsec) {
+    *layout = probe->layout;
+    return true;
+  }
+  probe->done = false;
+  if (!probe_disk_image(path, partition, layout, error)) return false;
+  if (seen) {
+    *probe = DriveSpecs::Probe{true,          path,          partition,      *layout,
+                               status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  }
+  return true;
+}
+
 bool set_up_drives(const DriveSpecs& given, const std::string& working_directory,
                    std::string* error) {
   for (Drive& drive : drives)
@@ -151,8 +171,9 @@ bool set_up_drives(const DriveSpecs& given, const std::string& working_directory
       DiskImageLayout layout;
       std::string real;
       std::string reason;
+      DriveSpecs::Probe probe = given.probes[drive];
       if (!real_path_of(path, &real) ||
-          !probe_disk_image(real, given.partitions[drive], &layout, &reason)) {
+          !probe_drive_image(real, given.partitions[drive], &probe, &layout, &reason)) {
         reason = path + ": " + (reason.empty() ? "it cannot be read" : reason);
       } else if (!mtools_installed()) {
         reason =

@@ -7,6 +7,8 @@
 // that cannot be listed or entered raises 0Ch (general failure). The access then fails.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,7 +29,26 @@ struct DriveSpecs {
   std::string paths[drive_count];
   int partitions[drive_count] = {};
   bool any = false;
+  // What a probe of a letter's disk image found, so that it is probed once: its layout, for
+  // the file it probed as it was then (the same path, device, inode, size and time).
+  struct Probe {
+    bool done = false;
+    std::string path;
+    int partition = 0;
+    DiskImageLayout layout;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+  };
+  Probe probes[drive_count];
 };
+
+// Probes `path` as the disk image of a letter (with `partition`), as probe_disk_image does,
+// unless `probe` holds what a probe of that very file found already; keeps what it finds in
+// `probe`.
+bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe* probe,
+                       DiskImageLayout* layout, std::string* error);
 
 // Sets up the drive map from the drives given: their folders and disk images (a file is an
 // image, its partition the one given), or without any, the

@@ -1,12 +1,14 @@
 #include "drives/dos_drive_map.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-
+#include "drives/disk_image_test_fixture.h"
 #include "drives/dos_drives_test_fixture.h"
 
 namespace razadaruz {
@@ -245,6 +247,33 @@ TEST_F(SetUpDrivesTest, DriveOptionsMapExactlyTheGivenLetters) {
   EXPECT_FALSE(change_directory("C:\\")) << "dos/c is not used when drives are given";
   EXPECT_EQ(raised, (std::vector<int>{2, 2}));
   EXPECT_EQ(current_drive(), drive_c);
+}
+
+// An image is probed once: a second look at the very file it probed takes what the first found,
+// and a file changed since (another time, another size) is probed again.
+TEST_F(DosDrivesTest, AnImageIsProbedOnceUntilItsFileChanges) {
+  const std::string image = root + "/floppy.img";
+  std::string error;
+  ASSERT_TRUE(make_floppy_image(image, &error)) << error;
+  DriveSpecs::Probe probe;
+  DiskImageLayout first;
+  ASSERT_TRUE(probe_drive_image(image, 0, &probe, &first, &error)) << error;
+  EXPECT_TRUE(probe.done);
+  // The same bytes' worth of zeros, the time put back: the file as it was probed, to the probe.
+  struct stat before {};
+  ASSERT_EQ(::stat(image.c_str(), &before), 0);
+  write_host(image, std::string(static_cast<size_t>(before.st_size), '\0'));
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, image.c_str(), times, 0), 0);
+  DiskImageLayout again;
+  EXPECT_TRUE(probe_drive_image(image, 0, &probe, &again, &error)) << "taken from the first look";
+  EXPECT_EQ(again.offset, first.offset);
+  EXPECT_EQ(again.length, first.length);
+  // Another partition asked for, or another time, is a probe of its own: zeros are no image.
+  EXPECT_FALSE(probe_drive_image(image, 1, &probe, &again, &error));
+  DriveSpecs::Probe fresh;
+  EXPECT_FALSE(probe_drive_image(image, 0, &fresh, &again, &error));
+  EXPECT_NE(error.find("zeros"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -201,7 +201,10 @@ void check_drive_folders(CommandLine& command_line) {
     if (exists && S_ISREG(status.st_mode)) {
       DiskImageLayout layout;
       std::string reason;
-      if (!probe_disk_image(path, partition, &layout, &reason)) {
+      std::string real;
+      if (!real_path_of(path, &real) ||
+          !probe_drive_image(real, partition, &command_line.drives.probes[i], &layout, &reason)) {
+        if (reason.empty()) reason = "it cannot be read";
         return refuse("drive " + drive_name(i) + " '" + path +
                       "' is a file, refused as a disk image: " + reason);
       }
