@@ -13,7 +13,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-all_targets=(settings_fuzzer startup_files_fuzzer key_decoder_fuzzer installer_fuzzer)
+all_targets=(settings_fuzzer startup_files_fuzzer key_decoder_fuzzer installer_fuzzer
+  dosbox_conf_fuzzer disk_image_probe_fuzzer mtools_output_fuzzer settings_fields_fuzzer
+  command_line_fuzzer)
 
 seconds=60
 if (($# > 0)); then
