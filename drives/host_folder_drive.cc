@@ -12,6 +12,7 @@
 #include "drives/drive_kinds.h"
 #include "host/folder_lock.h"
 #include "host/host_files.h"
+#include "host/safe_replacement.h"
 
 namespace razadaruz {
 
@@ -89,7 +90,9 @@ int open_file(const ResolvedPath& resolved) {
 
 bool make_directory_here(const ResolvedPath& resolved) {
   const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
-  return lock.locked() && ::mkdir(resolved.host_path.c_str(), 0777) == 0;
+  if (!lock.locked() || ::mkdir(resolved.host_path.c_str(), 0777) != 0) return false;
+  note_commit();  // a change the record is yet to tell
+  return true;
 }
 
 bool create_empty_file(const ResolvedPath& resolved) {
@@ -98,6 +101,7 @@ bool create_empty_file(const ResolvedPath& resolved) {
   const int fd = ::open(resolved.host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd >= 0) {
     ::close(fd);
+    note_commit();
     return true;
   }
   return errno == EEXIST && is_host_regular_file(resolved.host_path);

@@ -142,9 +142,14 @@ bool begin_host_replacement(const std::string& path, const std::string& temporar
     abandon_host_replacement(replacement);
     return false;
   }
+  // Known as under way before it is made, so that a signal that comes in between removes it.
+  replacement->temporary_host_path = temporary_path;
+  replacement->pending = note_pending(temporary_path);
   const int fd = create_new_host_file(temporary_path, 0644);
   if (fd < 0) {
     set_error(error, "cannot create", temporary_path);
+    forget_pending(&replacement->pending, temporary_path);
+    replacement->temporary_host_path.clear();
     abandon_host_replacement(replacement);
     return false;
   }
@@ -156,8 +161,6 @@ bool begin_host_replacement(const std::string& path, const std::string& temporar
   }
   replacement->fd = fd;
   replacement->host_path = path;
-  replacement->temporary_host_path = temporary_path;
-  replacement->pending = note_pending(temporary_path);
   return true;
 }
 

@@ -103,6 +103,11 @@ def main():
                 interrupted += 1
                 changed = {"C:\\" + name.replace("/", "\\") for name, data in left.items()
                            if data != old.get(name)}
+                # The directories the run made are changes too (the drive began with none).
+                for root, names, _ in os.walk(folder):
+                    for name in names:
+                        relative = os.path.relpath(os.path.join(root, name), folder)
+                        changed.add("C:\\" + relative.replace("/", "\\"))
                 if reported_changes(report) != changed:
                     fail("%s: the report names %s, the drive changed %s\n%s"
                          % (what, sorted(reported_changes(report)), sorted(changed), report))
