@@ -86,16 +86,22 @@ const std::vector<FileChange>& recorded_file_changes() {
   return changes();
 }
 
-std::vector<std::string> fail_recorded_changes(size_t first, const std::string& host_path,
-                                               const std::string& reason) {
+std::vector<std::string> fail_changes(std::vector<FileChange>* changes, size_t first,
+                                      const std::string& host_path, const std::string& reason) {
   std::vector<std::string> steps;
-  for (size_t i = first; i < changes().size(); ++i) {
-    FileChange& change = changes()[i];
+  for (size_t i = first; i < changes->size(); ++i) {
+    FileChange& change = (*changes)[i];
     if (change.kind != ChangeKind::written || change.host_path != host_path) continue;
     change.kind = ChangeKind::failed;
     change.reason = reason;
     steps.push_back(change.step);
   }
+  return steps;
+}
+
+std::vector<std::string> fail_recorded_changes(size_t first, const std::string& host_path,
+                                               const std::string& reason) {
+  std::vector<std::string> steps = fail_changes(&changes(), first, host_path, reason);
   if (!steps.empty()) record_told();
   return steps;
 }
@@ -133,13 +139,12 @@ std::string drive_failure(const std::string& dos_path, bool with_place) {
 std::string unreadable_reason(const char* dos_path, int error_number) {
   std::string failure = drive_failure(dos_path);
   if (!failure.empty()) return failure;
-  if (!dos_entry_exists(dos_path)) return "there is no such file";
-  // A directory, a device: on a folder drive and in a disk image alike.
   ResolvedPath resolved;
-  if (resolve_dos_path(dos_path, &resolved, Report::silent) && resolved.exists() &&
-      !resolved.kind->is_file(resolved)) {
-    return "it is not a file";
+  if (!resolve_dos_path(dos_path, &resolved, Report::silent) || !resolved.exists()) {
+    return "there is no such file";
   }
+  // A directory, a device: on a folder drive and in a disk image alike.
+  if (!resolved.kind->is_file(resolved)) return "it is not a file";
   return host_reason(error_number, "it cannot be read");
 }
 

@@ -54,6 +54,10 @@ const std::vector<FileChange>& recorded_file_changes();
 std::vector<std::string> fail_recorded_changes(size_t first, const std::string& host_path,
                                                const std::string& reason);
 
+// The same on the changes `changes` (a copy of the record, say), telling no one.
+std::vector<std::string> fail_changes(std::vector<FileChange>* changes, size_t first,
+                                      const std::string& host_path, const std::string& reason);
+
 // Forgets the recorded changes (a new run, or a test).
 void clear_recorded_file_changes();
 

@@ -53,13 +53,14 @@ std::string write_obstacle_on_a_ready_drive(const WriteTarget& target) {
   std::string level = deepest;
   for (size_t index = 0; index + 1 < parsed.levels.size(); ++index) {
     level = join_dos_path(level, parsed.levels[index]);
-    if (dos_file_exists(level.c_str())) {
-      return "the file " + dos_path_with_host_path(level) +
-             " stands where its directory would be made";
-    }
-    if (!dos_entry_exists(level.c_str())) {
+    ResolvedPath at_level;
+    if (!resolve_existing(level, &at_level)) {
       if (!target.makes_directory) return "the directory " + level + " does not exist";
       break;
+    }
+    if (at_level.kind->is_file(at_level)) {
+      return "the file " + dos_path_with_host_path(level) +
+             " stands where its directory would be made";
     }
     deepest = level;
   }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -168,14 +167,9 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
 
 std::string report_of_the_run_so_far(const DosboxConf* dosbox) {
   std::vector<FileChange> changes = recorded_file_changes();
-  const std::vector<std::string> pending = images_with_changes_not_in_place();
-  for (size_t index = first_change_not_yet_in_place(); index < changes.size(); ++index) {
-    FileChange& change = changes[index];
-    if (change.kind == ChangeKind::written &&
-        std::find(pending.begin(), pending.end(), change.host_path) != pending.end()) {
-      change.kind = ChangeKind::failed;
-      change.reason = "the run ended before the disk image was replaced";
-    }
+  for (const std::string& image : images_with_changes_not_in_place()) {
+    fail_changes(&changes, first_change_not_yet_in_place(), image,
+                 "the run ended before the disk image was replaced");
   }
   return run_report(changes, dosbox);
 }
