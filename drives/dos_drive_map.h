@@ -28,6 +28,11 @@ inline constexpr int drive_count = 26;
 struct DriveSpecs {
   std::string paths[drive_count];
   int partitions[drive_count] = {};
+  // For a folder under an overlay (an emulator's set-up mounts one): the overlay folder,
+  // read first and written into; empty for none.
+  std::string overlays[drive_count];
+  // Whether the emulator's set-up marks the letter's disk write-protected.
+  bool write_protected[drive_count] = {};
   bool any = false;
   // What a probe of a letter's disk image found, so that it is probed once: its layout, for
   // the file it probed as it was then (the same path, device, inode, size and time).

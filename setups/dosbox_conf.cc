@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/text_helpers.h"
+#include "setups/autoexec_batch.h"
 #include "setups/dosbox_line_words.h"
 #include "setups/dosbox_mount_line.h"
 
@@ -122,96 +123,35 @@ bool apply_dosbox_conf(const DosboxConf& conf, DriveSpecs* given, std::string* e
   return true;
 }
 
-namespace {
-
-// The directory of a cd or chdir line ("cd \\games", "cd..", "chdir d:sub"), or false for
-// another command. The shell takes "cd\\x" and "cd.." as cd followed by the rest.
-bool cd_directory(const std::vector<Word>& words, std::string* directory) {
-  const std::string& command = words[0].text;
-  for (const char* name : {"cd", "chdir"}) {
-    const size_t size = std::strlen(name);
-    if (command.compare(0, size, name) != 0) continue;
-    if (command.size() == size) {
-      *directory = words.size() > 1 ? words[1].text : "";
-      return true;
-    }
-    if (command[size] == '\\' || command[size] == '.') {
-      *directory = command.substr(size);
-      return true;
-    }
-  }
-  return false;
-}
-
-// Follows a cd to `directory` from the drive `current`: `depth` holds how many levels below
-// its root each drive's current directory is.
-void follow_cd(std::string directory, char current, int depth[26]) {
-  char drive = current;
-  if (directory.size() >= 2 && is_ascii_letter(directory[0]) && directory[1] == ':') {
-    drive = upper_case_ascii(directory[0]);
-    directory.erase(0, 2);
-  }
-  if (directory.empty()) return;  // shows the current directory
-  int levels = directory[0] == '\\' || directory[0] == '/' ? 0 : depth[drive - 'A'];
-  size_t start = 0;
-  while (start <= directory.size()) {
-    size_t end = directory.find_first_of("\\/", start);
-    if (end == std::string::npos) end = directory.size();
-    const std::string level = directory.substr(start, end - start);
-    if (level == "..") {
-      if (levels > 0) --levels;
-    } else if (!level.empty() && level != ".") {
-      ++levels;
-    }
-    start = end + 1;
-  }
-  depth[drive - 'A'] = levels;
-}
-
-}  // namespace
-
 bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
-  const char wanted = upper_case_ascii(drive);
-  char current = 'Z';  // DOSBox starts on its own drive Z:, every drive at its root
-  int depth[26] = {};
-  for (size_t index = 0; index < conf.autoexec_lines.size(); ++index) {
-    const int line_number = conf.autoexec_line_numbers[index];
-    // A drive is there for the lines after the one that mounted it.
-    const auto mounted = [&conf, line_number](char letter) {
-      for (const DosboxMount& mount : conf.mounts)
-        if (mount.letter == letter && mount.line_number < line_number) return true;
-      return false;
-    };
-    const std::vector<Word> words = command_words(conf.autoexec_lines[index]);
-    if (words.empty()) continue;
-    std::string target = words[0].text;
-    if (words.size() == 1 && target.size() == 2 && is_ascii_letter(target[0]) && target[1] == ':') {
-      if (mounted(upper_case_ascii(target[0]))) current = upper_case_ascii(target[0]);
-      continue;
-    }
-    std::string directory;
-    if (cd_directory(words, &directory)) {
-      follow_cd(lower(directory), current, depth);
-      continue;
-    }
-    if (target == "call") {
-      if (words.size() < 2) continue;
-      target = lower(words[1].text);
-    }
-    char target_drive = current;
-    if (target.size() >= 2 && is_ascii_letter(target[0]) && target[1] == ':') {
-      target_drive = upper_case_ascii(target[0]);
-      target.erase(0, 2);
-    }
-    // A name without a leading backslash is looked for in the drive's current directory.
-    const bool from_root = !target.empty() && (target[0] == '\\' || target[0] == '/');
-    if (from_root) target.erase(0, 1);
-    if ((target == "autoexec.bat" || target == "autoexec") && target_drive == wanted &&
-        mounted(target_drive) && (from_root || depth[target_drive - 'A'] == 0)) {
-      return true;
-    }
+  // A drive is there for the lines after the one that mounted it.
+  const auto mounted = [&conf](char letter, size_t index) {
+    for (const DosboxMount& mount : conf.mounts)
+      if (mount.letter == letter && mount.line_number < conf.autoexec_line_numbers[index])
+        return true;
+    return false;
+  };
+  return autoexec_lines_run_batch(conf.autoexec_lines, mounted, drive);
+}
+
+void dosbox_conf_as_setup(const DosboxConf& conf, Emulator member, EmulatorSetup* setup) {
+  *setup = EmulatorSetup{};
+  setup->emulator = member;
+  const size_t slash = conf.file.rfind('/');
+  setup->name = slash == std::string::npos ? conf.file : conf.file.substr(slash + 1);
+  setup->files = {conf.file};
+  setup->notes = conf.notes;
+  for (size_t i = 0; i < conf.autoexec_lines.size(); ++i)
+    setup->autoexec.push_back({conf.autoexec_lines[i], conf.file, conf.autoexec_line_numbers[i]});
+  for (const DosboxMount& mount : conf.mounts) {
+    int index = -1;
+    for (size_t i = 0; i < conf.autoexec_line_numbers.size(); ++i)
+      if (conf.autoexec_line_numbers[i] == mount.line_number) index = static_cast<int>(i);
+    const bool image = mount.kind == DosboxDriveKind::image;
+    setup->drives.push_back({mount.letter, image ? SetupDriveKind::image : SetupDriveKind::folder,
+                             mount.path, "", false, conf.file, mount.line_number, index,
+                             image ? "imgmount" : "mount"});
   }
-  return false;
 }
 
 std::string dosbox_autoexec_call_line(char drive) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drives/dos_drive_map.h"
+#include "setups/emulator_setup.h"
 
 namespace razadaruz {
 
@@ -52,6 +53,10 @@ bool apply_dosbox_conf(const DosboxConf& conf, DriveSpecs* given, std::string* e
 // Whether the [autoexec] lines run the AUTOEXEC.BAT in the root of `drive` ('A' to 'Z'), once
 // a line before has mounted it.
 bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive);
+
+// The configuration as the set-up of the DOSBox family member `member`: its file, drives,
+// notes and [autoexec] lines.
+void dosbox_conf_as_setup(const DosboxConf& conf, Emulator member, EmulatorSetup* setup);
 
 // The [autoexec] line that runs the AUTOEXEC.BAT of `drive` and comes back.
 std::string dosbox_autoexec_call_line(char drive);

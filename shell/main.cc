@@ -77,19 +77,19 @@ void end_script_on_signal(int signal_number) {
 }
 
 // What a run of the screens that a signal ends prints once the terminal is back.
-const razadaruz::DosboxConf* screens_dosbox = nullptr;
+const razadaruz::EmulatorSetup* screens_setup = nullptr;
 bool screens_quiet = false;
 
 void report_after_signal() {
   if (!screens_quiet) {
-    razadaruz::print_all(razadaruz::report_of_the_run_so_far(screens_dosbox), stdout);
+    razadaruz::print_all(razadaruz::report_of_the_run_so_far(screens_setup), stdout);
   }
 }
 
 // --complete: the settings checked first, then the drives, then the installation; the
 // terminal is never taken.
 int complete_without_screens(const razadaruz::CommandLine& command_line,
-                             const char* working_directory, const razadaruz::DosboxConf* dosbox) {
+                             const char* working_directory, const razadaruz::EmulatorSetup* setup) {
   using namespace razadaruz;
   struct sigaction action {};
   action.sa_handler = end_script_on_signal;
@@ -117,8 +117,8 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     say_error(drive_error);
     return 1;
   }
-  if (!command_line.quiet && !command_line.dry_run) keep_report_for_a_signal(dosbox);
-  ScriptedOutcome outcome = run_scripted_install(command_line, dosbox);
+  if (!command_line.quiet && !command_line.dry_run) keep_report_for_a_signal(setup);
+  ScriptedOutcome outcome = run_scripted_install(command_line, setup);
   if (!made.empty()) {
     outcome.output = "Would make the folder " + made.back() + " as drive C:.\n" + outcome.output;
     take_back_made_folders();
@@ -165,13 +165,15 @@ int main(int argc, char** argv) {
   }
   // The emulator's configuration maps the drives that --drive leaves; it is refused, as a bad
   // option is, before anything is changed.
-  DosboxConf dosbox;
-  const bool drives_from_dosbox = !command_line.dosbox_conf.empty();
-  if (drives_from_dosbox) {
+  EmulatorSetup setup;
+  const bool drives_from_setup = !command_line.dosbox_conf.empty();
+  if (drives_from_setup) {
     std::string conf_error;
-    if (!read_dosbox_conf(command_line.dosbox_conf, home, working_directory, &dosbox,
-                          &conf_error) ||
-        !apply_dosbox_conf(dosbox, &command_line.drives, &conf_error)) {
+    DosboxConf dosbox;
+    const bool read =
+        read_dosbox_conf(command_line.dosbox_conf, home, working_directory, &dosbox, &conf_error);
+    if (read) dosbox_conf_as_setup(dosbox, Emulator::dosbox, &setup);
+    if (!read || !apply_setup(setup, &command_line.drives, &conf_error)) {
       say_error(conf_error);
       return 2;
     }
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
   }
   if (command_line.action == CommandAction::complete) {
     return complete_without_screens(command_line, working_directory,
-                                    drives_from_dosbox ? &dosbox : nullptr);
+                                    drives_from_setup ? &setup : nullptr);
   }
   char error[256];
   if (!terminal_open(command_line.monochrome, error, sizeof error)) {
@@ -198,7 +200,7 @@ int main(int argc, char** argv) {
     say_error(drive_error);
     return 1;
   }
-  screens_dosbox = drives_from_dosbox ? &dosbox : nullptr;
+  screens_setup = drives_from_setup ? &setup : nullptr;
   screens_quiet = command_line.quiet;
   terminal_on_ending_signal(report_after_signal);
   const RunOutcome outcome = run_installation();
@@ -206,8 +208,7 @@ int main(int argc, char** argv) {
   if (!outcome.error.empty()) say_error(outcome.error);
   const bool report_printed =
       command_line.quiet ||
-      print_all(run_report(recorded_file_changes(), drives_from_dosbox ? &dosbox : nullptr),
-                stdout);
+      print_all(run_report(recorded_file_changes(), drives_from_setup ? &setup : nullptr), stdout);
   return final_exit_status(outcome.exit_status, installation_left_files_unwritten(),
                            report_printed);
 }

@@ -11,6 +11,7 @@
 #include "host/safe_replacement.h"
 #include "host/text_helpers.h"
 #include "settings/install_settings.h"
+#include "setups/dosbox_conf.h"
 #include "shell/complete_installation.h"
 
 namespace razadaruz {
@@ -79,23 +80,32 @@ void add_driver_warnings(std::string* report) {
   }
 }
 
-void add_dosbox_advice(const std::vector<FileChange>& changes, const DosboxConf& dosbox,
-                       std::string* report) {
-  for (const std::string& note : dosbox.notes)
+// The set-up the drives came from: the files read, the mounts skipped, and what the DOSBox
+// family needs so that the files written take effect.
+void add_setup_advice(const std::vector<FileChange>& changes, const EmulatorSetup& setup,
+                      std::string* report) {
+  std::string files;
+  for (const std::string& file : setup.files)
+    files += (files.empty() ? "" : ", then ") + text_for_people(file);
+  *report += std::string("Set-up read (") + emulator_title(setup.emulator) + "): " + files + "\n";
+  for (const std::string& note : setup.notes)
     *report += "Note: " + text_for_people(note) + "\n";
+  if (!is_dosbox_family(setup.emulator) || setup.boots_dos_from_image) return;
   const std::string autoexec_bat = boot_file("AUTOEXEC.BAT");
+  const std::string file = setup.files.empty() ? "" : text_for_people(setup.files.back());
   if (holds_installers_bytes(changes, autoexec_bat) &&
-      !dosbox_autoexec_runs_batch(dosbox, settings.boot_drive)) {
+      !setup_autoexec_runs_batch(setup, settings.boot_drive)) {
     // Right after the drive is mounted, so that the setting is made before anything the
     // section starts afterwards (the program itself, an exit).
-    std::string where =
-        "to [autoexec] in " + text_for_people(dosbox.file) + ", after a line that mounts " +
-        std::string(1, upper_case_ascii(settings.boot_drive)) + ": (it has none yet)";
-    for (const DosboxMount& mount : dosbox.mounts) {
-      if (mount.letter == upper_case_ascii(settings.boot_drive)) {
-        where = "to [autoexec] in " + text_for_people(dosbox.file) + ", right after the mount of " +
-                std::string(1, mount.letter) + ": on line " + std::to_string(mount.line_number);
-      }
+    std::string where = "to [autoexec] in " + file + ", after a line that mounts " +
+                        std::string(1, upper_case_ascii(settings.boot_drive)) +
+                        ": (it has none yet)";
+    const SetupDrive* boot = setup_drive(setup, settings.boot_drive);
+    if (boot != nullptr && boot->line_number > 0) {
+      where = "to [autoexec] in " + text_for_people(boot->file) + ", right after the mount of " +
+              std::string(1, boot->letter) + ": on line " + std::to_string(boot->line_number);
+    } else if (boot != nullptr) {
+      where = "to [autoexec] in " + file;
     }
     *report += "DOSBox runs " + autoexec_bat +
                " only when its [autoexec] section calls it: add this line " + where + ":\n    " +
@@ -127,7 +137,7 @@ bool done_later(const std::vector<FileChange>& changes, size_t index) {
 
 }  // namespace
 
-std::string run_report(const std::vector<FileChange>& changes, const DosboxConf* dosbox) {
+std::string run_report(const std::vector<FileChange>& changes, const EmulatorSetup* setup) {
   std::string written;
   std::string not_done;
   std::string absent;  // steps that had nothing to work on, told last
@@ -161,17 +171,17 @@ std::string run_report(const std::vector<FileChange>& changes, const DosboxConf*
                                        : "This run changed on the host:\n" + written;
   if (!not_done.empty()) report += "Not done:\n" + not_done;
   if (holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) add_driver_warnings(&report);
-  if (dosbox != nullptr) add_dosbox_advice(changes, *dosbox, &report);
+  if (setup != nullptr) add_setup_advice(changes, *setup, &report);
   return report + absent;
 }
 
-std::string report_of_the_run_so_far(const DosboxConf* dosbox) {
+std::string report_of_the_run_so_far(const EmulatorSetup* setup) {
   std::vector<FileChange> changes = recorded_file_changes();
   for (const std::string& image : images_with_changes_not_in_place()) {
     fail_changes(&changes, first_change_not_yet_in_place(), image,
                  "the run ended before the disk image was replaced");
   }
-  return run_report(changes, dosbox);
+  return run_report(changes, setup);
 }
 
 namespace {
@@ -180,13 +190,13 @@ namespace {
 // a signal that comes while the other is being made writes a whole report.
 std::string kept_reports[2];
 volatile sig_atomic_t kept_index = -1;
-const DosboxConf* kept_dosbox = nullptr;
+const EmulatorSetup* kept_setup = nullptr;
 
 volatile sig_atomic_t waiting_signal = 0;
 
 void keep_report() {
   const int next = kept_index == 0 ? 1 : 0;
-  kept_reports[next] = report_of_the_run_so_far(kept_dosbox);
+  kept_reports[next] = report_of_the_run_so_far(kept_setup);
   kept_index = next;
   if (waiting_signal != 0) {
     // No file is under way between two steps; a disk image whose copy is not yet in place
@@ -199,8 +209,8 @@ void keep_report() {
 
 }  // namespace
 
-void keep_report_for_a_signal(const DosboxConf* dosbox) {
-  kept_dosbox = dosbox;
+void keep_report_for_a_signal(const EmulatorSetup* setup) {
+  kept_setup = setup;
   keep_report();
   on_recorded_file_change(keep_report);
 }

@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "records/host_changes.h"
-#include "setups/dosbox_conf.h"
+#include "setups/emulator_setup.h"
 
 namespace razadaruz {
 
 // The report on `changes` for the current settings (boot drive, GSS files directory, device
-// driver), the drivers it names looked up on the drives. `dosbox` is the configuration the
-// drives came from, null when they did not come from one. Ends with a line feed.
-std::string run_report(const std::vector<FileChange>& changes, const DosboxConf* dosbox);
+// driver), the drivers it names looked up on the drives. `setup` is the emulator's set-up
+// the drives came from, null when they did not come from one. Ends with a line feed.
+std::string run_report(const std::vector<FileChange>& changes, const EmulatorSetup* setup);
 
 // The report on what the run has done so far, for a run that ends now: the changes of a
 // Complete Installation under way on a disk image that is not yet in place are failures, as
 // the image stays as it was.
-std::string report_of_the_run_so_far(const DosboxConf* dosbox);
+std::string report_of_the_run_so_far(const EmulatorSetup* setup);
 
 // Keeps report_of_the_run_so_far up to date, from now on, in a buffer that
-// write_kept_report writes; `dosbox` as for run_report, and it must outlive the run.
-void keep_report_for_a_signal(const DosboxConf* dosbox);
+// write_kept_report writes; `setup` as for run_report, and it must outlive the run.
+void keep_report_for_a_signal(const EmulatorSetup* setup);
 
 // Writes the kept report to the descriptor `fd`. Safe in a signal handler: it only writes.
 void write_kept_report(int fd);

@@ -10,6 +10,7 @@
 
 #include "drives/dos_drives.h"
 #include "settings/install_settings.h"
+#include "setups/dosbox_conf.h"
 #include "tests/installer_fixture.h"
 
 namespace razadaruz {
@@ -50,7 +51,9 @@ class RunReportTest : public InstallerTest {
 
   // The report with `c` standing for the host folder of drive C:.
   std::string report(const std::vector<FileChange>& changes, const DosboxConf* dosbox = nullptr) {
-    std::string text = run_report(changes, dosbox);
+    EmulatorSetup setup;
+    if (dosbox != nullptr) dosbox_conf_as_setup(*dosbox, Emulator::dosbox, &setup);
+    std::string text = run_report(changes, dosbox != nullptr ? &setup : nullptr);
     const std::string c = drive_folder('C');
     for (size_t at = text.find(c); at != std::string::npos; at = text.find(c, at))
       text.replace(at, c.size(), "<c>");
@@ -190,8 +193,9 @@ TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
   DosboxConf dosbox;
   dosbox.file = "/h/.dosbox/dosbox.conf";
   parse_dosbox_conf("[autoexec]\nmount c ~/c\nmount d /cd -t cdrom\n", "/h", "/w", &dosbox);
+  const std::string read = "Set-up read (DOSBox 0.74): /h/.dosbox/dosbox.conf\n";
   EXPECT_EQ(report(completed_installation(), &dosbox),
-            head +
+            head + read +
                 "Note: /h/.dosbox/dosbox.conf:3: D: is a CD-ROM (/cd), not a drive for the "
                 "installer: skipped\n"
                 "DOSBox runs C:\\AUTOEXEC.BAT only when its [autoexec] section calls it: add "
@@ -201,15 +205,15 @@ TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
                 config_sys_note);
 
   parse_dosbox_conf("[autoexec]\nmount c ~/c\nc:\nautoexec.bat\n", "/h", "/w", &dosbox);
-  EXPECT_EQ(report(completed_installation(), &dosbox), head + config_sys_note);
+  EXPECT_EQ(report(completed_installation(), &dosbox), head + read + config_sys_note);
   // A boot drive that the file does not mount needs its mount first.
   parse_dosbox_conf("[autoexec]\nmount d ~/d\n", "/h", "/w", &dosbox);
   EXPECT_NE(report(completed_installation(), &dosbox)
                 .find("add this line to [autoexec] in /h/.dosbox/dosbox.conf, after a line that "
                       "mounts C: (it has none yet):\n    call C:\\AUTOEXEC.BAT\n"),
             std::string::npos);
-  // Nothing written, nothing to add.
-  EXPECT_EQ(report({}, &dosbox), "This run changed nothing on the host.\n");
+  // Nothing written, nothing to add but the file read.
+  EXPECT_EQ(report({}, &dosbox), "This run changed nothing on the host.\n" + read);
 }
 
 TEST(RunReport, ExitStatuses) {

@@ -309,7 +309,7 @@ ScriptedOutcome prepare_scripted_install(const CommandLine& command_line) {
   return ScriptedOutcome{};
 }
 
-ScriptedOutcome run_scripted_install(const CommandLine& command_line, const DosboxConf* dosbox) {
+ScriptedOutcome run_scripted_install(const CommandLine& command_line, const EmulatorSetup* setup) {
   install_critical_error_handler(on_critical_error);
   set_unattended(true);
   clear_recorded_file_changes();
@@ -318,7 +318,7 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
     const DryRun dry = dry_run(command_line);
     outcome.output = dry.output;
     outcome.exit_status = dry.fails ? 3 : 0;
-    if (!command_line.quiet) outcome.output += run_report({}, dosbox);
+    if (!command_line.quiet) outcome.output += run_report({}, setup);
     set_unattended(false);
     return outcome;
   }
@@ -347,7 +347,7 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Dosb
   write_installation_files();
   set_unattended(false);
   outcome.exit_status = any_step_failed() ? 3 : 0;
-  if (!command_line.quiet) outcome.output = run_report(recorded_file_changes(), dosbox);
+  if (!command_line.quiet) outcome.output = run_report(recorded_file_changes(), setup);
   return outcome;
 }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "setups/emulator_setup.h"
 #include "shell/command_line.h"
-#include "setups/dosbox_conf.h"
 
 namespace razadaruz {
 
@@ -28,7 +28,7 @@ ScriptedOutcome prepare_scripted_install(const CommandLine& command_line);
 // CGI.CFG; or, for --dry-run, the differences and the copies that would be made, changing
 // nothing. Where the screens would ask, the answer is yes; a drive that is not ready fails
 // its step at once. Status 3 when any step failed; the output holds the report unless
-// --quiet. `dosbox` is the configuration the drives came from, null for none.
-ScriptedOutcome run_scripted_install(const CommandLine& command_line, const DosboxConf* dosbox);
+// --quiet. `setup` is the emulator's set-up the drives came from, null for none.
+ScriptedOutcome run_scripted_install(const CommandLine& command_line, const EmulatorSetup* setup);
 
 }  // namespace razadaruz
