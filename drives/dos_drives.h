@@ -3,6 +3,7 @@
 // (dos_files.h), and the drives that are disk images with their commands (disk_image_drive.h).
 #pragma once
 
+#include "drives/command_locks.h"
 #include "drives/disk_image_drive.h"
 #include "drives/dos_drive_map.h"
 #include "drives/dos_files.h"

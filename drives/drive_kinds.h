@@ -40,6 +40,9 @@ struct DriveKind {
   // the user may not write, a disk image another process holds open for writing; "" when
   // nothing is seen in the way.
   std::string (*write_refusal)(const ResolvedPath& directory);
+  // The host folder whose lock a run holds while it changes the drive of `any` (an entry of
+  // it, existing or not): the drive's folder, or the folder that holds the disk image.
+  std::string (*lock_folder)(const ResolvedPath& any);
 };
 
 // The kind of a host folder mapped as a drive.

@@ -137,6 +137,10 @@ std::string write_refusal(const ResolvedPath& directory) {
   return "";
 }
 
+std::string lock_folder_of_drive(const ResolvedPath& any) {
+  return drive_host_folder(any.drive);
+}
+
 }  // namespace
 
 const DriveKind host_folder_kind = {
@@ -152,6 +156,7 @@ const DriveKind host_folder_kind = {
     .finish_replacement = finish_replacement,
     .same_file = same_file,
     .write_refusal = write_refusal,
+    .lock_folder = lock_folder_of_drive,
 };
 
 }  // namespace razadaruz

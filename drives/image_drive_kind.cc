@@ -7,6 +7,7 @@
 #include "drives/disk_image_drive.h"
 #include "drives/dos_drive_map.h"
 #include "drives/drive_kinds.h"
+#include "host/host_files.h"
 
 namespace razadaruz {
 
@@ -96,6 +97,11 @@ std::string write_refusal(const ResolvedPath& directory) {
   return image_write_refusal(directory.drive);
 }
 
+// The image's folder, whose lock guards the image's replacement by its work copy.
+std::string lock_folder_of_image(const ResolvedPath& any) {
+  return folder_of(any.host_path);
+}
+
 }  // namespace
 
 const DriveKind disk_image_kind = {
@@ -111,6 +117,7 @@ const DriveKind disk_image_kind = {
     .finish_replacement = finish_image_replacement,
     .same_file = same_file,
     .write_refusal = write_refusal,
+    .lock_folder = lock_folder_of_image,
 };
 
 }  // namespace razadaruz

@@ -132,7 +132,13 @@ bool copy_with_report(const char* destination, const char* source, FileChange* c
   bool copied = false;
   char root[4];
   std::snprintf(root, sizeof root, "%.3s", destination);
-  if (!check_drive(root)) {
+  // The destination's drive stays locked from the overwrite question to the copy's end.
+  std::string lock_refusal;
+  const ScopedCommandLocks locks({destination}, &lock_refusal);
+  if (!locks.locked()) {
+    change->reason = lock_refusal;
+    report_line("Could not create %s", destination);
+  } else if (!check_drive(root)) {
     change->reason = std::string("the drive ") + root + " could not be read";
   } else if (same_dos_file(source, destination)) {
     // Writing a file over itself would destroy it before it is read.

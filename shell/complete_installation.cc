@@ -57,6 +57,26 @@ void write_installation_files() {
   // Each file not saved is told; none stops the next.
   completed = true;
   files_left_unwritten = false;
+  // The drives of the three files stay locked from the first to the last, questions included,
+  // so that another run's installation comes wholly before or after this one.
+  std::vector<std::string> targets;
+  for (const StartupFileRow& row : startup_files) {
+    targets.push_back(boot_drive_file(settings, row.name));
+  }
+  const std::string cgi_cfg = join_dos_path(settings.gss_dir, "CGI.CFG");
+  targets.push_back(cgi_cfg);
+  std::string lock_refusal;
+  const ScopedCommandLocks locks(targets, &lock_refusal);
+  if (!locks.locked()) {
+    for (size_t step = 0; step < targets.size(); ++step) {
+      const std::string name =
+          step < std::size(startup_files) ? startup_files[step].name : std::string("CGI.CFG");
+      FileChange change{ChangeKind::failed, name, targets[step], "", lock_refusal};
+      host_path_of(change.dos_path.c_str(), &change.host_path);
+      finish_step(change, (name + " file not saved. ").c_str());
+    }
+    return;
+  }
   // On a disk image the three files are one change of the image, put in place at the end.
   const size_t first = recorded_file_changes().size();
   under_way_from = first;

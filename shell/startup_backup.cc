@@ -78,6 +78,16 @@ BackupNames backup_names(StartupFile kind) {
 // file, telling how it went in `change`.
 void back_up_to(const char* source, const char* backup, FileChange* change) {
   change->dos_path = backup;
+  // The backup's drive stays locked from the overwrite question to the copy's end.
+  std::string lock_refusal;
+  const ScopedCommandLocks locks({backup}, &lock_refusal);
+  if (!locks.locked()) {
+    change->reason = lock_refusal;
+    host_path_of(backup, &change->host_path);
+    alert_status("File not saved. ");
+    set_attribute(normal_attribute);
+    return;
+  }
   char directory[text_buffer_size];
   directory_part(backup, directory, sizeof directory);
 

@@ -120,8 +120,11 @@ def held_drive(program, template, root, work, failures):
         failures.append("held drive: files left behind: %s" % (leftovers(c) or "GSSA\\CGI.CFG"))
     if status not in (0, 3):
         failures.append("held drive: status %d" % status)
-    if waited < 15:
-        failures.append("held drive: the steps failed after %.1f s, not 5 s each" % waited)
+    # The installation waits once for the drive, 5 s, then tells its three files not saved
+    # (each with its beep and pause); not a wait of 5 s for each file.
+    if not LOCK_WAIT_S <= waited < 3 * LOCK_WAIT_S:
+        failures.append("held drive: the steps failed after %.1f s, not after one wait of 5 s"
+                        % waited)
     return waited
 
 
