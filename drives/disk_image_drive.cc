@@ -101,6 +101,8 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
   state.path = image_path;
   state.layout = layout;
   state.listed_file = {};
+  // A drive mapped during a command (a floppy image put in at the insert-disk prompt) joins it.
+  state.in_command = !image_path.empty() && drive_command_under_way();
 }
 
 std::vector<std::string> images_with_changes_not_in_place() {

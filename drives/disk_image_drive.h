@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "drives/disk_image_probe.h"
+#include "drives/drive_command.h"
 #include "host/safe_replacement.h"
 
 namespace razadaruz {
@@ -83,29 +84,5 @@ bool create_empty_image_file(int drive, const std::vector<std::string>& levels);
 // The reason of the last refusal of an image that left `error_number` in errno (an image that
 // another process holds, what mtools said); false when that refusal was none of the image's.
 bool image_refusal_reason(int error_number, std::string* reason);
-
-// An image that could not be put in place when its command ended.
-struct ImageCommandFailure {
-  std::string image;   // the image's host path
-  std::string reason;  // why
-};
-
-// Groups the changes that follow into one command on each disk image they touch: each image is
-// replaced once, when the command ends. Commands nest; the outermost one ends them. Outside
-// any command each change is a command of its own.
-class DriveCommand {
- public:
-  DriveCommand();
-  ~DriveCommand();
-  DriveCommand(const DriveCommand&) = delete;
-  DriveCommand& operator=(const DriveCommand&) = delete;
-
-  // Ends the command (once; the destructor ends it otherwise) and gives the images that could
-  // not be put in place.
-  std::vector<ImageCommandFailure> end();
-
- private:
-  bool ended_ = false;
-};
 
 }  // namespace razadaruz

@@ -8,6 +8,7 @@
 
 #include "drives/dos_files.h"
 #include "drives/dos_paths.h"
+#include "drives/drive_command.h"
 
 namespace razadaruz {
 
@@ -43,6 +44,12 @@ struct DriveKind {
   // The host folder whose lock a run holds while it changes the drive of `any` (an entry of
   // it, existing or not): the drive's folder, or the folder that holds the disk image.
   std::string (*lock_folder)(const ResolvedPath& any);
+  // Begins a command on the drive `drive` of this kind: its changes until end_command are one
+  // (see drive_command.h).
+  void (*begin_command)(int drive);
+  // Ends the command on `drive`: its changes are put in place. False, with the drive's host
+  // path and why in `failure`, when they could not be.
+  bool (*end_command)(int drive, DriveCommandFailure* failure);
 };
 
 // The kind of a host folder mapped as a drive.

@@ -141,6 +141,13 @@ std::string lock_folder_of_drive(const ResolvedPath& any) {
   return drive_host_folder(any.drive);
 }
 
+// A host folder's changes are in place as each is made: a command has nothing to put in place.
+void begin_command(int) {}
+
+bool end_command(int, DriveCommandFailure*) {
+  return true;
+}
+
 }  // namespace
 
 const DriveKind host_folder_kind = {
@@ -157,6 +164,8 @@ const DriveKind host_folder_kind = {
     .same_file = same_file,
     .write_refusal = write_refusal,
     .lock_folder = lock_folder_of_drive,
+    .begin_command = begin_command,
+    .end_command = end_command,
 };
 
 }  // namespace razadaruz

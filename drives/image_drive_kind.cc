@@ -7,6 +7,7 @@
 #include "drives/disk_image_drive.h"
 #include "drives/dos_drive_map.h"
 #include "drives/drive_kinds.h"
+#include "drives/image_work_copy.h"
 #include "host/host_files.h"
 
 namespace razadaruz {
@@ -118,6 +119,8 @@ const DriveKind disk_image_kind = {
     .same_file = same_file,
     .write_refusal = write_refusal,
     .lock_folder = lock_folder_of_image,
+    .begin_command = begin_image_command,
+    .end_command = end_image_command,
 };
 
 }  // namespace razadaruz

@@ -27,6 +27,7 @@ struct ImageDrive {
   int work_fd = -1;         // the copy the command under way changes; -1 when none is under way
   std::string work_path;    // the name beside the image the copy takes to be renamed over it
   bool work_named = false;  // whether the copy has that name yet; it is unnamed where it can be
+  bool in_command = false;  // whether a command is under way on the drive
   bool changed = false;     // whether the command has changed the copy
   bool broken = false;      // whether a change left the copy in a state that must not be used
   FolderLock lock;

@@ -21,9 +21,6 @@ namespace razadaruz {
 
 namespace {
 
-// How many commands are open; the outermost one ends them.
-int open_commands = 0;
-
 // Copies `length` bytes at `offset` of `from` to the same place of `to`: by the kernel where
 // it can, else through a buffer.
 bool copy_range(int from, int to, off_t offset, off_t length) {
@@ -237,7 +234,7 @@ bool begin_change(int drive) {
 bool end_change(int drive, bool succeeded) {
   ImageDrive& state = images[drive];
   if (succeeded) state.changed = true;
-  if (open_commands > 0) return succeeded;
+  if (state.in_command) return succeeded;
   if (!succeeded || !state.changed) {
     drop_work_copy(state);
     return false;
@@ -248,40 +245,32 @@ bool end_change(int drive, bool succeeded) {
   return true;
 }
 
-DriveCommand::DriveCommand() {
-  ++open_commands;
+void begin_image_command(int drive) {
+  images[drive].in_command = true;
 }
 
-DriveCommand::~DriveCommand() {
-  end();
-}
-
-std::vector<ImageCommandFailure> DriveCommand::end() {
-  std::vector<ImageCommandFailure> failures;
-  if (ended_) return failures;
-  ended_ = true;
-  if (--open_commands > 0) return failures;
-  for (int drive = 0; drive < image_drive_count; ++drive) {
-    ImageDrive& state = images[drive];
-    if (state.work_fd < 0) continue;
-    // The drives that share this image's copy (its other partitions) end with it.
-    for (int other = drive + 1; other < image_drive_count; ++other) {
-      ImageDrive& sibling = images[other];
-      if (sibling.work_fd < 0 || sibling.path != state.path) continue;
-      state.changed = state.changed || sibling.changed;
-      state.broken = state.broken || sibling.broken;
-      state.work_named = state.work_named || sibling.work_named;
-      sibling.work_named = false;
-      drop_work_copy(sibling);
-    }
-    if (!state.changed) {
-      drop_work_copy(state);
-      continue;
-    }
-    std::string reason;
-    if (!put_in_place(state, &reason)) failures.push_back(ImageCommandFailure{state.path, reason});
+bool end_image_command(int drive, DriveCommandFailure* failure) {
+  ImageDrive& state = images[drive];
+  state.in_command = false;
+  if (state.work_fd < 0) return true;
+  // The drives that share this image's copy (its other partitions) end with it.
+  for (int other = 0; other < image_drive_count; ++other) {
+    ImageDrive& sibling = images[other];
+    if (other == drive || sibling.work_fd < 0 || sibling.path != state.path) continue;
+    state.changed = state.changed || sibling.changed;
+    state.broken = state.broken || sibling.broken;
+    state.work_named = state.work_named || sibling.work_named;
+    sibling.work_named = false;
+    drop_work_copy(sibling);
   }
-  return failures;
+  if (!state.changed) {
+    drop_work_copy(state);
+    return true;
+  }
+  std::string reason;
+  if (put_in_place(state, &reason)) return true;
+  *failure = DriveCommandFailure{state.path, reason};
+  return false;
 }
 
 }  // namespace razadaruz

@@ -3,6 +3,7 @@
 // the files of the image drives (see image_drive_state.h).
 #pragma once
 
+#include "drives/drive_command.h"
 #include "drives/image_drive_state.h"
 
 namespace razadaruz {
@@ -18,5 +19,10 @@ bool begin_change(int drive);
 // Ends a change begun by begin_change: outside a command, the change is a command of its own,
 // put in place when it succeeded and dropped when it failed.
 bool end_change(int drive, bool succeeded);
+
+// The image kind's command (see drive_kinds.h): begun, the changes of `drive` go into one copy
+// of its image; ended, the copy is put in place of the image when the command changed it.
+void begin_image_command(int drive);
+bool end_image_command(int drive, DriveCommandFailure* failure);
 
 }  // namespace razadaruz

@@ -85,12 +85,12 @@ void write_installation_files() {
     finish_step(row.update(settings), (std::string(row.name) + " file not saved. ").c_str());
   }
   finish_step(cgi_cfg_change(), "CGI.CFG file not saved. ");
-  const std::vector<ImageCommandFailure> failures = command.end();
+  const std::vector<DriveCommandFailure> failures = command.end();
   under_way_from = none_under_way;
   record_told();
-  for (const ImageCommandFailure& failure : failures) {
+  for (const DriveCommandFailure& failure : failures) {
     for (const std::string& step : fail_recorded_changes(
-             first, failure.image, "the disk image could not be replaced: " + failure.reason)) {
+             first, failure.host_path, "the disk image could not be replaced: " + failure.reason)) {
       files_left_unwritten = true;
       alert_status((step + " file not saved. ").c_str());
       set_attribute(normal_attribute);
