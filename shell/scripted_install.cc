@@ -21,6 +21,7 @@
 #include "records/step_obstacles.h"
 #include "settings/install_settings.h"
 #include "settings/settings_fields.h"
+#include "shell/installation_plan.h"
 #include "shell/main_menu.h"
 #include "shell/run_report.h"
 #include "shell/startup_backup.h"
@@ -44,184 +45,6 @@ ScriptedOutcome refusal(int status, std::string error) {
 
 std::string boot_file(const char* name) {
   return boot_drive_file(settings, name);
-}
-
-std::string host_path_or_none(const std::string& dos_path) {
-  std::string host_path;
-  host_path_of(dos_path.c_str(), &host_path);
-  return host_path;
-}
-
-// `diff` (unified_diff's lines) as it may be printed: each line's control bytes shown
-// escaped, so that no line of a file can move the cursor or forge a line of the report.
-std::string diff_for_people(const std::string& diff) {
-  std::string shown;
-  size_t start = 0;
-  while (start < diff.size()) {
-    const size_t end = diff.find('\n', start);
-    const size_t stop = end == std::string::npos ? diff.size() : end;
-    shown += text_for_people(diff.substr(start, stop - start));
-    if (end == std::string::npos) break;
-    shown += '\n';
-    start = end + 1;
-  }
-  return shown;
-}
-
-// What --dry-run shows for one file: the difference between what it holds and `contents`.
-void show_difference(const std::string& dos_path, const std::string* old_contents,
-                     const std::string& contents, std::string* output) {
-  const std::string label =
-      text_for_people(diff_label(dos_path_in_short_form(dos_path), host_path_or_none(dos_path)));
-  if (old_contents == nullptr) {
-    *output += diff_for_people(unified_diff("", contents, absent_file_label, label));
-    return;
-  }
-  // The old lines as the writers read them: a carriage return alone ends a line too, and an
-  // end-of-file mark ends the text.
-  const DosTextReader reader = dos_text_reader(*old_contents);
-  std::string old_lines;
-  append_dos_lines(old_lines, *old_contents, 0, reader.end);
-  if (*old_contents == contents) return;
-  if (text_lines(old_lines) == text_lines(contents)) {
-    *output +=
-        "Only the line ends of " + label +
-        (reader.end < old_contents->size() ? ", and the bytes from its end-of-file mark on," : "") +
-        " would change.\n";
-  } else {
-    *output += diff_for_people(unified_diff(old_lines, contents, label, label));
-  }
-}
-
-// What a dry run prints, and whether the real run would fail a step.
-struct DryRun {
-  std::string output;
-  bool fails = false;
-};
-
-// Tells that the real run would fail a step: "`what`: `reason`."
-void would_fail(DryRun* dry, const std::string& what, const std::string& reason) {
-  dry->output += text_for_people(what + ": " + reason) + ".\n";
-  dry->fails = true;
-}
-
-// The old contents of `dos_path` for a dry run: null when there is none, a note when it
-// could not be read (the run would fail the step and leave it alone).
-const std::string* dry_old_contents(const std::string& dos_path, std::string* contents,
-                                    bool* readable, DryRun* dry) {
-  errno = 0;
-  if (read_whole_dos_file(dos_path.c_str(), contents)) return contents;
-  const int read_error = errno;
-  // Absent: a new file. There but not readable: the writer would leave it alone.
-  *readable = !dos_entry_exists(dos_path.c_str());
-  if (!*readable) {
-    would_fail(
-        dry, dos_path + " cannot be read (" + unreadable_reason(dos_path.c_str(), read_error) + ")",
-        "it would not be replaced");
-  }
-  return nullptr;
-}
-
-// What a dry run shows of a file a writer replaces with `contents` of its old ones, when
-// nothing stands in the way of `target`.
-void dry_written_file(const WriteTarget& target,
-                      std::string (*contents)(const std::string*, const InstallSettings&),
-                      DryRun* dry) {
-  const std::string& path = target.dos_path;
-  // A drive with no disk, or one that cannot be read, would fail the step.
-  const std::string failure = drive_failure(path);
-  if (!failure.empty()) return would_fail(dry, path + " would not be written", failure);
-  std::string old;
-  bool readable = true;
-  const std::string* old_or_none = dry_old_contents(path, &old, &readable, dry);
-  if (!readable) return;
-  const std::string obstacle = write_obstacle(target);
-  if (!obstacle.empty()) return would_fail(dry, path + " would not be written", obstacle);
-  show_difference(path, old_or_none, contents(old_or_none, settings), &dry->output);
-}
-
-// The copies of --backup and --copy-from that a run would make.
-void dry_copies(const CommandLine& command_line, DryRun* dry) {
-  if (command_line.backup) {
-    for (const StartupFileRow* row : startup_files_in_menu_order()) {
-      const std::string source = boot_file(row->name);
-      const std::string backup = boot_file(row->backup_name);
-      const std::string failure = drive_failure(source);
-      if (!failure.empty()) {
-        would_fail(dry, source + " would not be backed up", failure);
-      } else if (dos_entry_exists(source.c_str()) && !dos_file_exists(source.c_str())) {
-        would_fail(dry, source + " would not be backed up", "it is not a file");
-      } else if (!dos_file_exists(source.c_str())) {
-        dry->output += source + " does not exist: it would not be backed up.\n";
-      } else if (const std::string obstacle = write_obstacle(WriteTarget{backup, "", false});
-                 !obstacle.empty()) {
-        would_fail(dry, source + " would not be backed up", obstacle);
-      } else {
-        dry->output += "Would copy " + text_for_people(source) + " to " +
-                       dos_path_with_host_path(backup) + ".\n";
-      }
-    }
-  }
-  if (!command_line.copy_from.empty()) {
-    const std::string source_dir = upper_case_ascii(command_line.copy_from);
-    for (const std::string& file :
-         {std::string(settings.base_driver_file), std::string(settings.driver_name) + ".SYS"}) {
-      const std::string source = join_dos_path(source_dir, file);
-      const std::string destination = join_dos_path(settings.gss_dir, file);
-      // A source that cannot be read would fail the copy.
-      DosFileReader reader{};
-      errno = 0;
-      if (!open_dos_file(source.c_str(), &reader)) {
-        would_fail(dry,
-                   source + " cannot be read (" + unreadable_reason(source.c_str(), errno) + ")",
-                   "it would not be copied");
-        continue;
-      }
-      close_dos_file(&reader);
-      const std::string obstacle = write_obstacle(WriteTarget{destination, "", true});
-      if (!obstacle.empty()) {
-        would_fail(dry, source + " would not be copied", obstacle);
-      } else if (same_dos_file(source.c_str(), destination.c_str())) {
-        would_fail(dry, source + " would not be copied", "it is the destination itself");
-      } else {
-        dry->output += "Would copy " + text_for_people(source) + " to " +
-                       dos_path_with_host_path(destination) + ".\n";
-      }
-    }
-  }
-}
-
-DryRun dry_run(const CommandLine& command_line) {
-  DryRun dry;
-  if (output_file_wanted && !dos_file_exists(settings.port_name)) {
-    const std::string obstacle = write_obstacle(WriteTarget{settings.port_name, "", true});
-    if (!obstacle.empty()) {
-      would_fail(&dry,
-                 std::string("The output file ") + settings.port_name + " would not be created",
-                 obstacle);
-    } else {
-      dry.output +=
-          "Would create the output file " + dos_path_with_host_path(settings.port_name) + ".\n";
-    }
-  }
-  const std::string temporary = startup_temporary_file(settings.boot_drive);
-  for (const StartupFileRow& row : startup_files) {
-    dry_written_file(WriteTarget{boot_file(row.name), temporary, false}, row.updated, &dry);
-  }
-  const std::string cgi_cfg = join_dos_path(settings.gss_dir, "CGI.CFG");
-  if (!cgi_cfg_fits(settings.gss_dir)) {
-    would_fail(&dry, cgi_cfg + " would not be written",
-               "the directory's name leaves no room for CGI.CFG");
-  } else {
-    dry_written_file(
-        WriteTarget{cgi_cfg, "", true},
-        [](const std::string*, const InstallSettings& install) {
-          return cgi_cfg_contents(install);
-        },
-        &dry);
-  }
-  dry_copies(command_line, &dry);
-  return dry;
 }
 
 // Creates the output file the port names when it is missing, its directory made first, as the
@@ -315,9 +138,9 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Emul
   clear_recorded_file_changes();
   ScriptedOutcome outcome;
   if (command_line.dry_run) {
-    const DryRun dry = dry_run(command_line);
-    outcome.output = dry.output;
-    outcome.exit_status = dry.fails ? 3 : 0;
+    const InstallationPlan plan = plan_scripted_install(command_line, output_file_wanted);
+    outcome.output = plan_for_people(plan);
+    outcome.exit_status = plan.fails ? 3 : 0;
     if (!command_line.quiet) outcome.output += run_report({}, setup);
     set_unattended(false);
     return outcome;

@@ -200,6 +200,29 @@ std::set<std::string> promised_files(const std::string& output) {
   return files;
 }
 
+// The directories a dry run's text promises to make: each "Would make the directory DIR (".
+std::set<std::string> promised_directories(const std::string& output) {
+  std::set<std::string> directories;
+  std::istringstream lines(output);
+  const std::string marker = "Would make the directory ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(marker, 0) != 0) continue;
+    directories.insert(line.substr(marker.size(), line.find(" (") - marker.size()));
+  }
+  return directories;
+}
+
+// The directories the run's record says it made, as DOS names them.
+std::set<std::string> made_directories() {
+  std::set<std::string> directories;
+  for (const FileChange& change : recorded_file_changes()) {
+    if (change.kind == ChangeKind::written && change.step == "directory") {
+      directories.insert(dos_path_in_short_form(change.dos_path));
+    }
+  }
+  return directories;
+}
+
 // The files the run's record says it wrote (directories aside), as DOS names them.
 std::set<std::string> written_files() {
   std::set<std::string> files;
@@ -212,13 +235,15 @@ std::set<std::string> written_files() {
 }
 
 // Every obstacle the real run can meet, on a folder drive and on a disk image: the dry run
-// promises exactly the files the real run then writes, and exits with its status.
+// promises exactly the files and directories the real run then writes, and exits with its
+// status.
 TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
   struct Case {
     const char* name;
     std::vector<std::string> directories;  // on C:, made before the run
     std::vector<std::string> files;        // on C:, each holding "X\r\n"
     bool image_too;                        // the same set-up on a disk image as C:
+    bool c_ready = true;                   // whether C: has a disk in it
   };
   const Case cases[] = {
       {"nothing in the way", {}, {}, true},
@@ -229,6 +254,8 @@ TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
       {"a directory at the startup files' temporary name", {"ZQGSSCGI.TMP"}, {}, true},
       {"a directory at CONFIG.SYS", {"CONFIG.SYS"}, {}, true},
       {"a source that is missing", {}, {}, false},
+      {"an output file's directory and the GSS files directory to make", {}, {}, true},
+      {"a boot drive with no disk", {}, {}, false, false},
   };
   const std::string image = folder.path + "/hdd.img";
   for (const Case& c : cases) {
@@ -243,7 +270,8 @@ TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
       if (std::string(c.name) != "a source that is missing") {
         write_host_file_for_test(host('A', "EPSONLQC.SYS"), "MZ device");
       }
-      write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
+      if (c.c_ready) write_host_file_for_test(host('C', "AUTOEXEC.BAT"), "@ECHO OFF\r\n");
+      if (!c.c_ready) map_test_drive('C', false);
       std::string error;
       if (on_image) {
         std::vector<uint64_t> offsets;
@@ -265,6 +293,9 @@ TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
       CommandLine options{};
       options.backup = true;
       options.copy_from = "A:\\";
+      if (std::string(c.name).rfind("an output file", 0) == 0) {
+        options.assignments = {"port_name=C:\\OUT\\PLOT\\LQ.PRN"};
+      }
       options.dry_run = true;
       const ScriptedOutcome dry = complete(options);
       if (on_image) {
@@ -273,6 +304,8 @@ TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
       options.dry_run = false;
       const ScriptedOutcome real = complete(options);
       EXPECT_EQ(promised_files(dry.output), written_files()) << dry.output << "\n" << real.output;
+      EXPECT_EQ(promised_directories(dry.output), made_directories()) << dry.output << "\n"
+                                                                      << real.output;
       EXPECT_EQ(dry.exit_status, real.exit_status) << dry.output << "\n" << real.output;
       // The obstacle is named in words, never by a bare reason of the host's.
       EXPECT_EQ(real.output.find("Invalid argument"), std::string::npos) << real.output;
@@ -363,7 +396,10 @@ TEST_F(ScriptedInstallTest, DryRunPrintsTheDifferenceAndChangesNothing) {
   const std::string c = drive_folder('C');
   EXPECT_EQ(
       outcome.output,
-      "--- C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" + "+++ C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" +
+      "Would make the directory C:\\LQ50 (" + c + "/LQ50).\n" +
+          "Would make the directory C:\\LQ50\\GSS (" + c + "/LQ50/GSS).\n" +
+          "--- C:\\CONFIG.SYS\t" + c + "/CONFIG.SYS\n" + "+++ C:\\CONFIG.SYS\t" + c +
+          "/CONFIG.SYS\n" +
           "@@ -1,2 +1,4 @@\n"
           " FILES=30\n"
           " BUFFERS=10\n"

@@ -1,0 +1,50 @@
+// The plan of an installation without the screens: each step it would take, in the order the
+// real run takes them (the output file, the backups, the copies, then CONFIG.SYS, AUTOEXEC.BAT
+// and CGI.CFG), with its target, the directories it would make first, the difference it would
+// make or the reason it would fail. --dry-run prints it; the real run carries out the same
+// steps, so a dry run promises what the real run does and no more.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/command_line.h"
+
+namespace razadaruz {
+
+// What a planned step would come to.
+enum class PlannedOutcome {
+  would_write,    // the target would get new bytes (or be made, or be copied to)
+  would_leave,    // the target already holds what the step would write
+  would_fail,     // the step would fail: `reason` says why, in words
+  nothing_to_do,  // there is nothing to work on: `reason` says what is missing
+};
+
+// One step of the plan.
+struct PlannedStep {
+  std::string step;      // as the report names it: "CONFIG.SYS", "backup of CONFIG.SYS", ...
+  std::string dos_path;  // the file the step writes, a full DOS path
+  std::string source;    // the file a copy or a backup reads; empty for the other steps
+  PlannedOutcome outcome = PlannedOutcome::would_write;
+  std::string reason;                    // for would_fail and nothing_to_do
+  std::vector<std::string> directories;  // the levels the step would make first, outermost first
+  std::string difference;                // what --dry-run prints of the step, escaped for people
+};
+
+// The plan of a run.
+struct InstallationPlan {
+  std::vector<PlannedStep> steps;
+  bool fails = false;  // whether a step would fail: the real run's status would be 3
+};
+
+// Plans the run that `command_line` asks for, on the settings prepared and the drives set up;
+// `output_file_wanted` tells whether the port became an output file that is to be created.
+// Changes nothing on any drive.
+InstallationPlan plan_scripted_install(const CommandLine& command_line, bool output_file_wanted);
+
+// What --dry-run prints of `plan`, every name escaped for people: the output file, the
+// directories that would be made, the differences of the files written, then the copies and
+// backups, a line or a diff each, a step that would fail by its reason.
+std::string plan_for_people(const InstallationPlan& plan);
+
+}  // namespace razadaruz
