@@ -11,6 +11,7 @@
 #include "drives/critical_error_hook.h"
 #include "drives/image_drive_state.h"
 #include "drives/image_listing.h"
+#include "drives/image_raw_view.h"
 #include "drives/image_work_copy.h"
 #include "drives/mtools.h"
 #include "drives/mtools_output.h"
@@ -41,6 +42,11 @@ bool open_for_reading(int drive, OpenImage* image) {
   if (state.work_fd >= 0) {
     image->fd = state.work_fd;
     return true;
+  }
+  if (needs_qemu(state.layout.format)) {  // its raw disk, through qemu-img
+    std::string error;
+    image->fd = raw_view_of(state.path, state.layout.format, &error);
+    return image->fd >= 0 || refuse(EIO, "the disk image cannot be read: " + error);
   }
   image->fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   image->owned = image->fd >= 0;
@@ -120,6 +126,10 @@ bool is_image_drive(int drive) {
 const std::string& image_drive_file(int drive) {
   static const std::string none;
   return is_image(drive) ? images[drive].path : none;
+}
+
+std::string image_drive_format(int drive) {
+  return is_image(drive) ? image_format_name(images[drive].layout.format) : "";
 }
 
 int image_drive_error(int drive) {

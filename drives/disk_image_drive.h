@@ -41,6 +41,10 @@ std::vector<std::string> images_with_changes_not_in_place();
 // The host path of the image that is `drive` (its links resolved when it was mapped).
 const std::string& image_drive_file(int drive);
 
+// The format of the image that is `drive`, for people ("raw", "VHD dynamic", "qcow2"); "" when
+// the drive is no image.
+std::string image_drive_format(int drive);
+
 // 0 when the image of `drive` can be read; else the critical error its state raises: drive
 // not ready when the image is gone, general failure when it cannot be read.
 int image_drive_error(int drive);

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drives/image_raw_view.h"
 #include "drives/mtools.h"
+#include "drives/qemu_image.h"
 
 namespace razadaruz {
 
@@ -197,11 +199,11 @@ std::string describe_unknown_start(int fd, const Sector sector, const std::strin
     all_zero = all_zero && sector[i] == 0;
   std::string found;
   if (std::memcmp(sector, "QFI\xFB", 4) == 0) {
-    found = "a QCOW disk image (convert it to a raw image first)";
+    found = "a QCOW disk image";
   } else if (std::memcmp(sector, "conectix", 8) == 0) {
-    found = "a VHD disk image (convert it to a raw image first)";
+    found = "a VHD disk image";
   } else if (std::memcmp(sector, "KDMV", 4) == 0) {
-    found = "a VMDK disk image (convert it to a raw image first)";
+    found = "a VMDK disk image";
   } else {
     Sector more;
     std::string ignored;
@@ -358,12 +360,31 @@ bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* l
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  ImageFormat format = ImageFormat::raw;
+  std::string what_it_is;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      !tell_image_format(fd, &format, &what_it_is)) {
+    return refuse(error, "it is " + what_it_is);
+  }
+  int disk_fd = fd;
+  if (needs_qemu(format)) {
+    if (!qemu_installed()) {
+      return refuse(error, std::string("it is a ") + image_format_name(format) +
+                               " image, reached only through qemu-img and qemu-io, which are "
+                               "not installed (Debian's package " +
+                               qemu_package + ")");
+    }
+    disk_fd = raw_view_of(path, format, error);
+    if (disk_fd < 0) return false;
+  }
   DiskImageLayout found;
-  if (!probe_disk_image_sectors(fd, partition, &found, error)) return false;
+  if (!probe_disk_image_sectors(disk_fd, partition, &found, error)) return false;
+  found.format = format;
   const std::string what =
       found.partition == 0 ? std::string("its FAT file system")
                            : "the FAT file system of partition " + std::to_string(found.partition);
-  if (!mtools_reads(fd, found.offset, what, error)) return false;
+  if (!mtools_reads(disk_fd, found.offset, what, error)) return false;
   *layout = found;
   return true;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "drives/image_format.h"
+
 namespace razadaruz {
 
 // Where the file system of a disk image lies.
@@ -13,9 +15,12 @@ struct DiskImageLayout {
   uint64_t offset = 0;  // the byte offset of the FAT file system in the image file
   uint64_t length = 0;  // the bytes the file system spans
   int partition = 0;    // the MBR entry used (1 to 4); 0 for an image without a partition table
+  ImageFormat format = ImageFormat::raw;  // the container; offsets are in its raw disk
 };
 
-// Probes the regular host file `path` as a disk image: a FAT boot sector at offset 0, or an
+// Probes the regular host file `path` as a disk image, its format told from its own bytes (see
+// image_format.h; the formats of their own through qemu-img, refused when qemu-utils is not
+// installed), then its disk: a FAT boot sector at offset 0, or an
 // MBR whose first FAT partition (types 01h, 04h, 06h, 0Bh, 0Ch, 0Eh) holds the drive, or the
 // entry `partition` (1 to 4) when it is not 0. Gives false, with what was found in `error`,
 // for anything else and for a truncated image (a partition or file system reaching past the

@@ -165,8 +165,9 @@ TEST_F(DiskImageProbe, AFileThatIsNoImageSaysWhatWasFound) {
 
   const std::string qcow = folder.path + "/disk.qcow2";
   write_host_file_for_test(qcow, "QFI\xFB" + std::string(1020, '\0'));
-  EXPECT_NE(probed(qcow).find("a QCOW disk image (convert it to a raw image first)"),
-            std::string::npos);
+  EXPECT_EQ(probed(qcow),
+            "refused: it is a disk image in the old QCOW format (version 0): convert it to qcow2 "
+            "first");
 
   EXPECT_EQ(probed(folder.path), "refused: it is not a regular file");
   EXPECT_EQ(probed(folder.path + "/missing.img"),

@@ -12,6 +12,7 @@
 
 #include "drives/disk_image_drive.h"
 #include "drives/image_listing.h"
+#include "drives/image_write_back.h"
 #include "host/folder_lock.h"
 #include "host/host_files.h"
 #include "host/open_file_holders.h"
@@ -63,30 +64,15 @@ bool copy_range(int from, int to, off_t offset, off_t length) {
   return true;
 }
 
-// Copies the whole of `from` (`size` bytes) into the new, empty file `to`: a reflink where the
-// file system offers one, else its stretches of data one by one, so that the holes of a
-// sparse image stay holes.
-bool copy_whole_file(int from, int to, off_t size) {
-  if (::ioctl(to, FICLONE, from) == 0) return true;
-  off_t data = 0;
-  while (data < size) {
-    data = ::lseek(from, data, SEEK_DATA);
-    if (data < 0) {
-      if (errno == ENXIO) break;  // nothing but a hole up to the end
-      return false;
-    }
-    off_t hole = ::lseek(from, data, SEEK_HOLE);
-    if (hole < 0 || hole > size) hole = size;
-    if (!copy_range(from, to, data, hole - data)) return false;
-    data = hole;
-  }
-  return ::ftruncate(to, size) == 0;
-}
-
 // Puts the copy of `drive` in place of its image. Gives false with the reason in `reason`.
 bool put_in_place(ImageDrive& state, std::string* reason) {
   if (state.broken) {
     *reason = "a change to it could not be completed";
+    drop_work_copy(state);
+    return false;
+  }
+  // An image in a format of its own takes the changes of its raw disk in a copy of its own.
+  if (needs_qemu(state.layout.format) && !write_back_changes(state, reason)) {
     drop_work_copy(state);
     return false;
   }
@@ -112,6 +98,7 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
     return false;
   }
   note_commit();
+  if (needs_qemu(state.layout.format)) written_back_in_place(state.path);
   // Renamed: there is no copy left to remove, and the listings hold for the new image.
   state.work_path.clear();
   state.work_named = false;
@@ -124,6 +111,23 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
 }
 
 }  // namespace
+
+bool copy_whole_file(int from, int to, off_t size) {
+  if (::ioctl(to, FICLONE, from) == 0) return true;
+  off_t data = 0;
+  while (data < size) {
+    data = ::lseek(from, data, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole up to the end
+      return false;
+    }
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    if (!copy_range(from, to, data, hole - data)) return false;
+    data = hole;
+  }
+  return ::ftruncate(to, size) == 0;
+}
 
 void drop_work_copy(ImageDrive& state) {
   if (state.work_fd >= 0) ::close(state.work_fd);
@@ -216,7 +220,18 @@ bool begin_change(int drive) {
     [[maybe_unused]] const int owner_kept = ::fchown(work_fd, status.st_uid, status.st_gid);
     ::fchmod(work_fd, status.st_mode & 07777);
   }
-  if (work_fd < 0 || !copy_whole_file(image_fd, work_fd, status.st_size)) {
+  // An image in a format of its own is changed in a copy of its raw disk.
+  int source_fd = image_fd;
+  off_t source_size = status.st_size;
+  std::string raw_error;
+  if (work_fd >= 0 && needs_qemu(state.layout.format) &&
+      !raw_disk_to_copy(state, &source_fd, &source_size, &raw_error)) {
+    ::close(image_fd);
+    ::close(work_fd);
+    drop_work_copy(state);
+    return refuse(EIO, "the disk image cannot be read: " + raw_error);
+  }
+  if (work_fd < 0 || !copy_whole_file(source_fd, work_fd, source_size)) {
     const int error_number = errno;
     ::close(image_fd);
     if (work_fd >= 0) ::close(work_fd);

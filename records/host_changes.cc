@@ -23,6 +23,11 @@ bool on_an_image_drive(const std::string& dos_path) {
          is_image_drive(upper_case_ascii(dos_path[0]) - 'A');
 }
 
+// The format of the image `dos_path` lies in, when it lies in one.
+std::string image_format_of(const std::string& dos_path) {
+  return on_an_image_drive(dos_path) ? image_drive_format(upper_case_ascii(dos_path[0]) - 'A') : "";
+}
+
 std::string last_level(const std::string& path, char separator) {
   const size_t at = path.rfind(separator);
   return at == std::string::npos ? path : path.substr(at + 1);
@@ -68,7 +73,10 @@ void (*recorded_change_hook)() = nullptr;
 
 void record_file_change(const FileChange& change) {
   changes().push_back(change);
-  if (on_an_image_drive(change.dos_path)) changes().back().in_image = true;
+  if (on_an_image_drive(change.dos_path)) {
+    changes().back().in_image = true;
+    changes().back().image_format = image_format_of(change.dos_path);
+  }
   record_told();
 }
 
@@ -223,7 +231,8 @@ std::string describe_file_change(const FileChange& change) {
     host_path = resolved.host_path;
   }
   if (!host_path.empty()) {
-    const std::string where = change.in_image ? "in the disk image " + host_path : host_path;
+    std::string where = change.in_image ? "in the disk image " + host_path : host_path;
+    if (change.in_image && !change.image_format.empty()) where += ", " + change.image_format;
     text += text.empty() ? where : " (" + where + ")";
   } else if (dos_path.size() >= 2 && dos_path[1] == ':') {
     text += " (" + drive_place(dos_path[0]) + ")";
@@ -236,8 +245,8 @@ std::string describe_file_change(const FileChange& change) {
 }
 
 std::string dos_path_with_host_path(const std::string& dos_path) {
-  return describe_file_change(
-      FileChange{ChangeKind::unchanged, "", dos_path, "", "", on_an_image_drive(dos_path)});
+  return describe_file_change(FileChange{ChangeKind::unchanged, "", dos_path, "", "",
+                                         on_an_image_drive(dos_path), image_format_of(dos_path)});
 }
 
 }  // namespace razadaruz

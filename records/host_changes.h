@@ -24,13 +24,14 @@ const char* change_kind_name(ChangeKind kind);
 // One step of the run that wrote, or tried to write, one file.
 struct FileChange {
   ChangeKind kind = ChangeKind::failed;
-  std::string step;       // what the step was, as the user knows it: "CONFIG.SYS", "backup of
-                          // CONFIG.SYS", "copy of GSSCGI.SYS", "output file"
-  std::string dos_path;   // the file as DOS names it, such as C:\CONFIG.SYS
-  std::string host_path;  // the file on the host; for a file inside a disk image, the image
-  std::string reason;     // for a failed step: the host's reason, such as "Permission denied"
-  bool in_image = false;  // whether the file is inside a disk image, `host_path` the image;
-                          // record_file_change tells it from the drive of `dos_path`
+  std::string step;            // what the step was, as the user knows it: "CONFIG.SYS", "backup of
+                               // CONFIG.SYS", "copy of GSSCGI.SYS", "output file"
+  std::string dos_path;        // the file as DOS names it, such as C:\CONFIG.SYS
+  std::string host_path;       // the file on the host; for a file inside a disk image, the image
+  std::string reason;          // for a failed step: the host's reason, such as "Permission denied"
+  bool in_image = false;       // whether the file is inside a disk image, `host_path` the image;
+                               // record_file_change tells it from the drive of `dos_path`
+  std::string image_format{};  // that image's format ("VHD dynamic"), told the same way
 };
 
 // Adds `change` to the record of this run.

@@ -68,7 +68,7 @@ class DiskImages(unittest.TestCase):
                                ("C:\\LQ50\\GSS\\HPGLPLTR.SYS", ", copy of HPGLPLTR.SYS"),
                                ("C:\\CONFIG.SYS", ""), ("C:\\AUTOEXEC.BAT", ""),
                                ("C:\\LQ50\\GSS\\CGI.CFG", "")):
-            self.assertIn("%s (in the disk image %s)%s\n" % (dos_path, hdd, what), report)
+            self.assertIn("%s (in the disk image %s, raw)%s\n" % (dos_path, hdd, what), report)
         self.assertNotIn("gss.img", report)
         self.assertNotIn("Not done", report)
 

@@ -65,7 +65,7 @@ class ImageRun(unittest.TestCase):
         self.assertEqual(run.returncode, 3, run.stdout + run.stderr)
         for step in ("C:\\CONFIG.SYS", "C:\\AUTOEXEC.BAT", "C:\\LQ50\\GSS\\CGI.CFG"):
             lines = [line for line in run.stdout.splitlines()
-                     if line.strip().startswith(step + " (in the disk image %s)" % self.image)]
+                     if line.strip().startswith(step + " (in the disk image %s, raw)" % self.image)]
             self.assertTrue(lines, "%s not in the report:\n%s" % (step, run.stdout))
             self.assertIn(reason, lines[0])
         self.assertIn("This run changed nothing on the host.", run.stdout)

@@ -1,0 +1,110 @@
+#include "drives/image_raw_view.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "drives/qemu_image.h"
+#include "host/host_files.h"
+
+namespace razadaruz {
+
+namespace {
+
+// One view, and the file it was made from as stat saw it then.
+struct View {
+  std::string path;
+  struct stat made_from {};
+  int fd = -1;
+};
+
+std::vector<View>& views() {
+  static std::vector<View> list;
+  return list;
+}
+
+View* view_of(const std::string& path) {
+  for (View& view : views()) {
+    if (view.path == path) return &view;
+  }
+  return nullptr;
+}
+
+bool same_file_as(const struct stat& now, const struct stat& was) {
+  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+         now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
+}
+
+// Puts `fd` as the view of `path`, made from the file `status` describes; the view it replaces
+// is closed only now, so that a new view never takes the number of the old one.
+void set_view(const std::string& path, const struct stat& status, int fd) {
+  View* view = view_of(path);
+  if (view == nullptr) {
+    views().push_back(View{path, status, fd});
+    return;
+  }
+  const int old = view->fd;
+  view->fd = fd;
+  view->made_from = status;
+  if (old >= 0) ::close(old);
+}
+
+}  // namespace
+
+int unnamed_file_near(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string elsewhere = temporary != nullptr && *temporary == '/' ? temporary : "/tmp";
+  fd = ::open(elsewhere.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // A file system without unnamed files: a name of its own, gone at once.
+  std::string name = elsewhere + "/razadaruz-disk-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+int raw_view_of(const std::string& path, ImageFormat format, std::string* error) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    *error = std::string("it cannot be examined: ") + std::strerror(errno);
+    return -1;
+  }
+  View* view = view_of(path);
+  if (view != nullptr && view->fd >= 0 && same_file_as(status, view->made_from)) return view->fd;
+  uint64_t disk_bytes = 0;
+  if (!examine_qemu_image(path, format, &disk_bytes, error)) return -1;
+  const int fd = unnamed_file_near(folder_of(path));
+  if (fd < 0) {
+    *error = std::string("no file can hold its raw disk: ") + std::strerror(errno);
+    return -1;
+  }
+  if (!convert_to_raw(path, format, fd, disk_bytes, error)) {
+    ::close(fd);
+    return -1;
+  }
+  set_view(path, status, fd);
+  return fd;
+}
+
+int last_raw_view_of(const std::string& path) {
+  const View* view = view_of(path);
+  return view == nullptr ? -1 : view->fd;
+}
+
+void adopt_raw_view(const std::string& path, int fd) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    ::close(fd);
+    return;
+  }
+  set_view(path, status, fd);
+}
+
+}  // namespace razadaruz

@@ -1,0 +1,29 @@
+// The raw disk of an image in a format of its own (see qemu_image.h): its bytes converted once
+// into an unnamed host file, which mtools reads, and from which the copy of a command that
+// changes the image starts. A view holds while the image stays the file it was made from.
+#pragma once
+
+#include <string>
+
+#include "drives/image_format.h"
+
+namespace razadaruz {
+
+// The descriptor of the raw disk of the image at the absolute path `path`, of `format`: the
+// view made before, when the image is still that file, else one made now. The view stays
+// this layer's to close. -1, with the reason in `error`, when it cannot be made.
+int raw_view_of(const std::string& path, ImageFormat format, std::string* error);
+
+// The view of `path` as it was made last, whether or not the image changed since; -1 if none.
+int last_raw_view_of(const std::string& path);
+
+// Makes `fd`, the raw disk of the image at `path` as that file now is, its view; the layer
+// takes `fd` over.
+void adopt_raw_view(const std::string& path, int fd);
+
+// An unnamed host file for the raw bytes of a disk: in `folder` where its file system makes
+// one (so that a copy of it can share its blocks), else in the folder for temporary files.
+// -1 with errno when none can be made.
+int unnamed_file_near(const std::string& folder);
+
+}  // namespace razadaruz
