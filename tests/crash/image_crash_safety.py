@@ -8,8 +8,12 @@ mtools' clock is fixed (SOURCE_DATE_EPOCH), so every run that finishes makes the
 where mtools stamps its entries with the time of day all the same, the new image is known by
 its files, read back with mtools.
 
-usage: image_crash_safety.py PROGRAM [--trials N] [--seed S] [--jobs J]
-Exits with 77 (a skip) when mtools, sfdisk or fsck.fat is missing.
+With --format qcow2 or --format vpc the image is a qcow2 or a dynamic VHD made by qemu-img
+from the raw one; old and new are then told by the digest of the raw disk qemu-img reads out of
+it, and qemu-img check must find a qcow2 clean after each kill.
+
+usage: image_crash_safety.py PROGRAM [--trials N] [--seed S] [--jobs J] [--format F]
+Exits with 77 (a skip) when mtools, sfdisk, fsck.fat or (for a format) qemu-img is missing.
 """
 
 import argparse
@@ -24,12 +28,33 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import disk_images  # noqa: E402
+import qemu_images  # noqa: E402
 
 SKIP = 77
 SECTORS = 8192  # a 4 MiB partition: a 5 MiB image
-IMAGE = "hdd.img"
-HIDDEN_COPY = ".hdd.img.razadaruz.tmp"
 TIMEOUT_S = 30.0
+# The image's container, as qemu-img names it, and the image's name; set by --format.
+FORMAT = "raw"
+NAMES = {"raw": "hdd.img", "qcow2": "hdd.qcow2", "vpc": "hdd.vhd"}
+IMAGE = NAMES[FORMAT]
+HIDDEN_COPY = "." + IMAGE + ".razadaruz.tmp"
+
+
+def raw_disk(image):
+    """A raw file holding the disk of `image`: the image itself when it is raw, else a
+    conversion beside the folder pc/ (so that nothing is added beside the image)."""
+    if FORMAT == "raw":
+        return image
+    return qemu_images.raw_disk(image, FORMAT, os.path.dirname(os.path.dirname(image)) +
+                                "/disk.raw")
+
+
+def contents_digest(image):
+    return disk_images.digest(raw_disk(image))
+
+
+def contents_tree(image):
+    return disk_images.tree(raw_disk(image), disk_images.PARTITION_OFFSET)
 
 
 def startup_files(rng):
@@ -83,23 +108,26 @@ class Expected:
         image."""
         expected = self.from_old if start == "old" else self.from_new
         if expected is not None:
-            return disk_images.digest(image) == expected
-        return disk_images.tree(image, disk_images.PARTITION_OFFSET) == self.files
+            return contents_digest(image) == expected
+        return contents_tree(image) == self.files
 
 
 def check_image(work, old, expected, what, start="old"):
     """Gives the image's state after `what`, a run on the `start` image: "old" when it is the
     image as it was before any run, "new" when it is what a run left alone makes; or raises."""
     image = os.path.join(work, "pc", IMAGE)
-    if start == "old" and disk_images.digest(image) == old:
+    if start == "old" and contents_digest(image) == old:
         state = "old"
     elif expected.made(image, start):
         state = "new"
     else:
         raise AssertionError("%s: the image is neither the old one nor the new one" % what)
-    clean, output = disk_images.fsck(image, disk_images.PARTITION_OFFSET, SECTORS)
+    clean, output = disk_images.fsck(raw_disk(image), disk_images.PARTITION_OFFSET, SECTORS)
     if not clean:
         raise AssertionError("%s: fsck.fat -n finds faults:\n%s" % (what, output))
+    clean, output = qemu_images.check(image, FORMAT)
+    if not clean:
+        raise AssertionError("%s: qemu-img check finds faults:\n%s" % (what, output))
     return state
 
 
@@ -133,8 +161,15 @@ def main():
     parser.add_argument("--trials", type=int, default=60)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=max(1, min(8, os.cpu_count() or 1)))
+    parser.add_argument("--format", choices=sorted(NAMES), default="raw")
     args = parser.parse_args()
+    global FORMAT, IMAGE, HIDDEN_COPY
+    FORMAT = args.format
+    IMAGE = NAMES[FORMAT]
+    HIDDEN_COPY = "." + IMAGE + ".razadaruz.tmp"
     missing = disk_images.missing_tools()
+    if FORMAT != "raw":
+        missing = qemu_images.missing_tools()
     if missing:
         print("skipped: %s not installed (apt-get install mtools fdisk dosfstools)"
               % ", ".join(missing))
@@ -147,8 +182,14 @@ def main():
         template = os.path.join(root, "template")
         os.makedirs(os.path.join(template, "pc"))
         image = os.path.join(template, "pc", IMAGE)
-        disk_images.make_hard_disk_image(image, SECTORS, startup_files(rng))
-        old = disk_images.digest(image)
+        if FORMAT == "raw":
+            disk_images.make_hard_disk_image(image, SECTORS, startup_files(rng))
+        else:
+            raw = os.path.join(root, "made.raw")
+            disk_images.make_hard_disk_image(raw, SECTORS, startup_files(rng))
+            qemu_images.convert(raw, FORMAT, image)
+            os.unlink(raw)
+        old = contents_digest(image)
 
         # Two runs left alone make the same image: the new one.
         digests = []
@@ -156,11 +197,10 @@ def main():
         for name in ("reference1", "reference2"):
             reference = prepare(template, root, name)
             took = max(took, complete(program, reference))
-            digests.append(disk_images.digest(os.path.join(reference, "pc", IMAGE)))
-            files = disk_images.tree(os.path.join(reference, "pc", IMAGE),
-                                     disk_images.PARTITION_OFFSET)
+            digests.append(contents_digest(os.path.join(reference, "pc", IMAGE)))
+            files = contents_tree(os.path.join(reference, "pc", IMAGE))
             shutil.rmtree(reference)
-        if digests[0] == old or files == disk_images.tree(image, disk_images.PARTITION_OFFSET):
+        if digests[0] == old or files == contents_tree(image):
             raise SystemExit("the reference run changed nothing")
         exact = digests[0] == digests[1]
         if not exact:
@@ -170,7 +210,8 @@ def main():
         complete(program, again)
         complete(program, again)
         expected = Expected(digests[0] if exact else None,
-                            disk_images.digest(os.path.join(again, "pc", IMAGE)) if exact else None, files)
+                            contents_digest(os.path.join(again, "pc", IMAGE)) if exact else None,
+                            files)
         check_image(again, old, expected, "a second run left alone", start="new")
         shutil.rmtree(again)
 
@@ -202,9 +243,9 @@ def main():
                     failures.append(str(failure))
         for failure in failures:
             print(failure)
-        print("image crash safety: %d trials (seed %d, a run %.3f s): %d left the old image, "
+        print("image crash safety (%s): %d trials (seed %d, a run %.3f s): %d left the old image, "
               "%d the new one, %d a hidden copy; %d failed"
-              % (args.trials, args.seed, took, states["old"], states["new"], hidden,
+              % (FORMAT, args.trials, args.seed, took, states["old"], states["new"], hidden,
                  len(failures)))
         return 1 if failures else 0
     finally:

@@ -100,7 +100,9 @@ FORMATS = [
 ]
 
 
-class Formats(unittest.TestCase):
+class ImageCase(unittest.TestCase):
+    """A scratch folder, and images made in it from one raw disk."""
+
     def setUp(self):
         missing = qemu_images.missing_tools()
         if missing:
@@ -119,6 +121,8 @@ class Formats(unittest.TestCase):
         image, parent = maker(raw, folder)
         return image, parent, raw
 
+
+class Formats(ImageCase):
     def expect_sound(self, image, fmt, sectors_of):
         """The image checks clean and its disk holds the installed files, the others as they
         were, in a clean FAT file system; gives the raw disk read back."""
@@ -168,6 +172,56 @@ class Formats(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Screens(ImageCase):
+    def test_the_screens_install_from_a_vmdk_floppy_onto_a_dynamic_vhd(self):
+        """Several commands on each image: two copies from the floppy, a backup, Complete
+        Installation; each takes up what the one before it wrote."""
+        if shutil.which("tmux") is None:
+            self.skipTest("tmux is not installed")
+        from screen_steps import choose_plotter_on_com1, complete_installation, copy_both_drivers
+        from tmux_terminal import TmuxTerminal
+        hdd, _, _ = self.make(converted("hdd.vhd", "vpc"), "hdd")
+        drivers = {"GSSCGI.SYS": b"MZ\x00base\x1a\r\n" + bytes(range(256)) * 40,
+                   "HPGLPLTR.SYS": b"\xff\xff\xff\xff\x00\x80plot\n\r" + bytes(range(256))}
+        raw_floppy = os.path.join(self.work, "gss.raw")
+        disk_images.make_floppy_image(raw_floppy, drivers)
+        floppy = os.path.join(self.work, "gss.vmdk")
+        qemu_images.convert(raw_floppy, "vmdk", floppy)
+        floppy_before = disk_images.digest(floppy)
+        with TmuxTerminal(PROGRAM, args=["--drive", "C=" + hdd, "--drive", "A=" + floppy],
+                          environment=ENVIRONMENT) as t:
+            t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
+            t.send("y")
+            t.wait_for_text("Selection: 0", row=25)
+            choose_plotter_on_com1(t)
+            copy_both_drivers(self, t, "HPGLPLTR.SYS")
+            t.send("4")
+            t.wait_for_text("Enter path and name for backup file: C:\\CONFIG.SAV", row=25)
+            t.send("Enter")
+            t.wait_for_text("Selection: 0", row=25)
+            complete_installation(t)
+            t.wait_for_text("Selection: 0", row=25)
+            t.send("8")
+            self.assertEqual(t.exit_status(), 0)
+            report = t.joined_text()
+        self.assertIn("C:\\LQ50\\GSS\\GSSCGI.SYS (in the disk image %s, VHD dynamic), copy of "
+                      "GSSCGI.SYS" % hdd, report)
+        self.assertNotIn("Not done", report)
+        after = qemu_images.raw_disk(hdd, "vpc", os.path.join(self.work, "after.raw"))
+        for name, data in (("CONFIG.SAV", CONFIG_SYS), ("LQ50/GSS/GSSCGI.SYS", drivers["GSSCGI.SYS"]),
+                           ("LQ50/GSS/HPGLPLTR.SYS", drivers["HPGLPLTR.SYS"]),
+                           ("AUTOEXEC.BAT", INSTALLED["AUTOEXEC.BAT"]),
+                           ("DATA.BIN", UNTOUCHED["DATA.BIN"])):
+            self.assertEqual(disk_images.read_file(after, OFFSET, name), data, name)
+        self.assertIn(b"HPGLPLTR.SYS", disk_images.read_file(after, OFFSET, "CONFIG.SYS"))
+        clean, said = disk_images.fsck(after, OFFSET, sectors_of(after))
+        self.assertTrue(clean, said)
+        self.assertEqual(qemu_images.vhd_disk_type(hdd), 3)
+        self.assertEqual(disk_images.digest(floppy), floppy_before)
+        self.assertEqual(os.listdir(os.path.dirname(hdd)), ["hdd.vhd"])
+        self.assertEqual(sorted(os.listdir(self.work)), ["after.raw", "gss.raw", "gss.vmdk", "hdd"])
 
 
 def differencing_vhd(raw, folder):
