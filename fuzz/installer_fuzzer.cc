@@ -2,6 +2,10 @@
 // drives that are fresh folders of the host: no crash, no screen that cannot be left (the
 // fuzz machine catches that), the settings saved, the screen handed back as it was found,
 // and nothing written outside the drives and the working directory.
+//
+// Built with RAZADARUZ_FUZZ_IMAGE_DRIVE (installer_image_fuzzer), drive C: is a floppy image
+// instead, fresh for every input, reached through mtools as a user's would be; its file system
+// must check clean with fsck.fat at the end, and nothing may be left beside it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,13 +17,15 @@
 #include <system_error>
 
 #include "console/screen.h"
+#include "drives/dos_drives.h"
 #include "fuzz_check.h"
 #include "fuzz_machine.h"
+#include "host/host_files.h"
+#include "host/host_program.h"
 #include "records/critical_error.h"
-#include "drives/dos_drives.h"
-#include "terminal/video.h"
 #include "settings/install_settings.h"
 #include "shell/run_flow.h"
+#include "terminal/video.h"
 
 namespace razadaruz {
 namespace {
@@ -39,7 +45,22 @@ struct Places {
   std::string work;
   std::string drive_a;
   std::string drive_c;
+  std::string image;           // drive C: as a floppy image, in the image build
+  std::string image_template;  // the image every input starts from
 };
+
+#ifdef RAZADARUZ_FUZZ_IMAGE_DRIVE
+constexpr bool c_is_an_image = true;
+#else
+constexpr bool c_is_an_image = false;
+#endif
+
+// Runs a program of the host for the set-up or a check; false when it did not end with 0.
+bool run_tool(const std::vector<std::string>& words, std::string* said = nullptr) {
+  const ProgramRun run = run_host_program(words, {"MTOOLSRC=/dev/null", "HOME=/dev/null"}, {});
+  if (said != nullptr) *said = run.output + run.errors;
+  return run.status == 0;
+}
 
 std::string root_to_remove;
 
@@ -63,7 +84,8 @@ Places make_places() {
   }
   root_to_remove = name;
   std::atexit(remove_root);
-  return Places{name, name + "/work", name + "/a", name + "/c"};
+  return Places{name,        name + "/work",  name + "/a",
+                name + "/c", name + "/c.img", name + "/template.img"};
 }
 
 const Places& places() {
@@ -99,6 +121,21 @@ void set_up_run(const Places& at) {
              "FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\OLD\\EPSONLQC.SYS\r\n"
              "DEVICE=C:\\OLD\\GSSCGI.SYS /T\r\n");
   write_file(at.drive_c + "/AUTOEXEC.BAT", "@ECHO OFF\r\nSET CGIPATH=C:\\OLD\r\nPATH C:\\DOS\r\n");
+  if (c_is_an_image) {
+    // The image holds the same startup files; made once, copied for every input.
+    static const std::string image = [&at] {
+      const bool made = run_tool({"mformat", "-C", "-f", "1440", "-i", at.image_template, "::"}) &&
+                        run_tool({"mcopy", "-i", at.image_template, at.drive_c + "/CONFIG.SYS",
+                                  at.drive_c + "/AUTOEXEC.BAT", "::/"});
+      std::string bytes;
+      if (!made || !read_host_file(at.image_template, &bytes)) {
+        fuzz_failure("cannot make the floppy image of drive C:", at.image_template);
+      }
+      return bytes;
+    }();
+    make_fresh_folder(at.drive_c);
+    write_file(at.image, image);
+  }
   if (chdir(at.work.c_str()) != 0) fuzz_failure("cannot enter the working directory", at.work);
 
   for (int drive = 0; drive < drive_count; ++drive) {
@@ -106,7 +143,11 @@ void set_up_run(const Places& at) {
     fail_drive_for_tests(drive, -1);
   }
   map_drive('A' - 'A', at.drive_a);
-  map_drive('C' - 'A', at.drive_c);
+  if (c_is_an_image) {
+    map_image_drive_for_tests('C' - 'A', at.image, DiskImageLayout{0, 1440 * 1024, 0});
+  } else {
+    map_drive('C' - 'A', at.drive_c);
+  }
   set_current_drive('C' - 'A');
 
   settings = InstallSettings{};
@@ -138,7 +179,8 @@ void check_nothing_written_elsewhere(const Places& at) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(at.root, error)) {
     const std::string path = entry.path().string();
-    if (path != at.work && path != at.drive_a && path != at.drive_c) {
+    const bool image_file = c_is_an_image && (path == at.image || path == at.image_template);
+    if (path != at.work && path != at.drive_a && path != at.drive_c && !image_file) {
       fuzz_failure("the installer wrote outside its drives", path);
     }
   }
@@ -164,5 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check_screen_handed_back();
   check_nothing_written_elsewhere(at);
+  if (c_is_an_image) {
+    std::string said;
+    if (!run_tool({"fsck.fat", "-n", at.image}, &said)) {
+      fuzz_failure("the file system of drive C:'s image does not check clean", said);
+    }
+  }
   return 0;
 }
