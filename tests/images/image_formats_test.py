@@ -275,8 +275,8 @@ def multi_file_vmdk(raw, folder):
 
 def external_data_file(raw, folder):
     path = os.path.join(folder, "outside.qcow2")
-    qemu_images.run(["qemu-img", "create", "-q", "-f", "qcow2", "-o", "data_file=outside.raw",
-                     path, "32M"])
+    qemu_images.run(["qemu-img", "create", "-q", "-f", "qcow2", "-o",
+                     "data_file=" + os.path.join(folder, "outside.raw"), path, "32M"])
     qemu_images.run(["qemu-img", "convert", "-n", "-f", "raw", "-O", "qcow2", raw, path])
     return path
 
