@@ -50,10 +50,84 @@ constexpr char32_t kCp437ToUnicode[256] = {
 };
 // clang-format on
 
+void append_utf8(char32_t code, std::string* out) {
+  if (code < 0x80) {
+    *out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out += static_cast<char>(0xC0 | (code >> 6));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out += static_cast<char>(0xE0 | (code >> 12));
+    *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The character of the DOS byte `byte` in text (not on the screen).
+char32_t text_character(unsigned char byte) {
+  if (byte < 0x80) return byte;
+  return byte == 0xFF ? 0x00A0 : kCp437ToUnicode[byte];
+}
+
+// The length of the valid UTF-8 sequence of two to four bytes at `at`, 0 when there is none.
+size_t utf8_sequence(std::string_view text, size_t at) {
+  const auto byte = [&text](size_t index) { return static_cast<unsigned char>(text[index]); };
+  const unsigned char lead = byte(at);
+  size_t length = 0;
+  unsigned value = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
+    value = (value << 6) | (byte(at + i) & 0x3Fu);
+  }
+  static constexpr unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < smallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+    return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t code) {
   return kCp437ToUnicode[code];
+}
+
+std::string utf8_from_cp437(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes)
+    append_utf8(text_character(static_cast<unsigned char>(c)), &out);
+  return out;
+}
+
+std::string utf8_from_host_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const size_t length = byte < 0x80 ? 1 : utf8_sequence(text, at);
+    if (length > 0) {
+      out.append(text.substr(at, length));
+      at += length;
+    } else {
+      append_utf8(text_character(byte), &out);
+      ++at;
+    }
+  }
+  return out;
 }
 
 }  // namespace razadaruz

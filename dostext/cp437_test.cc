@@ -71,5 +71,15 @@ TEST(Cp437Test, GivesEachCharacterItsOwnPrintableGlyph) {
   }
 }
 
+// Names and lines of DOS files in reports for programs: every byte a character, never raw.
+TEST(Cp437Test, TextFromDosAndFromTheHostComesOutAsUtf8) {
+  EXPECT_EQ(utf8_from_cp437("C:\\GSS\t\x1A"), "C:\\GSS\t\x1A");
+  EXPECT_EQ(utf8_from_cp437("CAF\x90.SYS \xC9\xCD\xFF"), "CAF\u00C9.SYS \u2554\u2550\u00A0");
+  // Valid UTF-8 of the host stays; a byte that is none is the DOS character it names.
+  EXPECT_EQ(utf8_from_host_text("/home/jos\xC3\xA9/c/CAF\x90.SYS"),
+            "/home/jos\u00E9/c/CAF\u00C9.SYS");
+  EXPECT_EQ(utf8_from_host_text("\xC3 \xED\xA0\x80"), "\u251C \u03C6\u00E1\u00C7");
+}
+
 }  // namespace
 }  // namespace razadaruz
