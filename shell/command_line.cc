@@ -127,6 +127,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       }
     } else if (argument == "--quiet") {
       command_line.quiet = true;
+    } else if (argument == "--json") {
+      command_line.json = true;
     } else if (argument == "--complete") {
       complete = true;
     } else if (argument == "--list-devices") {
@@ -168,6 +170,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
     } else {
       return usage_error("unknown argument '" + argument + "'");
     }
+  }
+  if (command_line.json && command_line.quiet) {
+    return usage_error("--json and --quiet exclude each other");
   }
   if (complete) {
     if (command_line.monochrome) return usage_error("--monochrome draws no screen with --complete");
@@ -227,9 +232,9 @@ const char* usage_line() {
 }
 
 const char* help_text() {
-  return "usage: razadaruz [DRIVES] [--settings FILE] [--monochrome] [--quiet]\n"
+  return "usage: razadaruz [DRIVES] [--settings FILE] [--monochrome] [--quiet | --json]\n"
          "       razadaruz --complete [DRIVES] [--settings FILE] [--set FIELD=VALUE]...\n"
-         "                 [--copy-from DOSDIR] [--backup] [--dry-run] [--quiet]\n"
+         "                 [--copy-from DOSDIR] [--backup] [--dry-run] [--quiet | --json]\n"
          "       razadaruz --list-devices | --help | --version\n"
          "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]... [--dosbox-conf FILE]\n"
          "\n"
@@ -253,6 +258,9 @@ const char* help_text() {
          "  --settings FILE     keep the settings in FILE instead of razadaruz.set\n"
          "  --monochrome        show the screens without colour\n"
          "  --quiet             print no report of what the run changed\n"
+         "  --json              print the report as one JSON object instead (its schema\n"
+         "                      is in the manual page); with --dry-run it holds the\n"
+         "                      differences\n"
          "  --complete          complete the installation without the screens, from the\n"
          "                      settings file: nothing is asked (the answer is yes), a\n"
          "                      drive with no disk fails its step, the settings file is\n"

@@ -31,6 +31,7 @@ struct CommandLine {
   bool monochrome;  // --monochrome: the screens without colour
   std::string dosbox_conf;
   bool quiet;
+  bool json;  // --json: the report as one JSON object
   std::string settings_file;
   std::vector<std::string> assignments;
   std::string copy_from;

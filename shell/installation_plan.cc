@@ -11,6 +11,7 @@
 #include "records/step_obstacles.h"
 #include "settings/field_choices.h"
 #include "settings/install_settings.h"
+#include "shell/startup_backup.h"
 #include "writers/cgi_cfg.h"
 #include "writers/startup_file.h"
 #include "writers/startup_files.h"
@@ -45,28 +46,51 @@ std::string diff_for_people(const std::string& diff) {
   return shown;
 }
 
+// The lines of `text` without their line ends, each ended by a line feed.
+std::string plain_lines(const std::string& text) {
+  std::string lines;
+  for (const std::string_view line : text_lines(text)) {
+    lines += line;
+    lines += '\n';
+  }
+  return lines;
+}
+
 // What --dry-run shows of one file: the difference between what it holds and `contents`;
-// empty when it holds them already.
+// empty when it holds them already. Keeps the texts in `step` for a program's report.
 std::string difference(const std::string& dos_path, const std::string* old_contents,
-                       const std::string& contents) {
+                       const std::string& contents, PlannedStep* step) {
   const std::string label =
       text_for_people(diff_label(dos_path_in_short_form(dos_path), host_path_or_none(dos_path)));
+  step->text = true;
+  step->existed = old_contents != nullptr;
+  step->after = plain_lines(contents);
   if (old_contents == nullptr) {
-    return diff_for_people(unified_diff("", contents, absent_file_label, label));
+    step->diff = unified_diff("", contents, absent_file_label, label);
+    return diff_for_people(step->diff);
   }
   // The old lines as the writers read them: a carriage return alone ends a line too, and an
   // end-of-file mark ends the text.
   const DosTextReader reader = dos_text_reader(*old_contents);
   std::string old_lines;
   append_dos_lines(old_lines, *old_contents, 0, reader.end);
+  step->before = plain_lines(old_lines);
   if (*old_contents == contents) return "";
   if (text_lines(old_lines) == text_lines(contents)) {
-    return "Only the line ends of " + label +
-           (reader.end < old_contents->size() ? ", and the bytes from its end-of-file mark on,"
-                                              : "") +
-           " would change.\n";
+    step->note =
+        "Only the line ends of " + label +
+        (reader.end < old_contents->size() ? ", and the bytes from its end-of-file mark on," : "") +
+        " would change.";
+    return step->note + "\n";
   }
-  return diff_for_people(unified_diff(old_lines, contents, label, label));
+  step->diff = unified_diff(old_lines, contents, label, label);
+  return diff_for_people(step->diff);
+}
+
+// Whether the DOS file `dos_path` holds `bytes` already: a copy of them would change nothing.
+bool holds_already(const std::string& dos_path, const std::string& bytes) {
+  std::string old;
+  return read_whole_dos_file(dos_path.c_str(), &old) && old == bytes;
 }
 
 // Plans steps one after the other, knowing the directories the steps before would make.
@@ -76,8 +100,11 @@ struct Planner {
 
   PlannedStep& add(const std::string& step, const std::string& dos_path,
                    const std::string& source = "") {
-    plan.steps.push_back(
-        PlannedStep{step, dos_path, source, PlannedOutcome::would_write, "", {}, ""});
+    PlannedStep planned;
+    planned.step = step;
+    planned.dos_path = dos_path;
+    planned.source = source;
+    plan.steps.push_back(std::move(planned));
     return plan.steps.back();
   }
 
@@ -87,6 +114,19 @@ struct Planner {
     step.reason = reason;
     step.difference = text_for_people(what + ": " + reason) + ".\n";
     plan.fails = true;
+  }
+
+  // The first level of the directory `directory` at whose name a file stands: the real run
+  // fails to make it, and tells so, before it fails `step`.
+  void find_blocked_level(PlannedStep& step, const std::string& directory) {
+    for (size_t at = 3; at <= directory.size(); ++at) {
+      if (at < directory.size() && directory[at] != '\\') continue;
+      const std::string level = directory.substr(0, at);
+      if (dos_file_exists(level.c_str())) {
+        step.blocked_level = level;
+        return;
+      }
+    }
   }
 
   // The levels of the directory `directory` that neither exist nor are made by a step
@@ -144,14 +184,20 @@ void plan_written_file(const char* step_name, const WriteTarget& target,
   const std::string* old_or_none = old_contents_of(path, &old, &readable, planner, step);
   if (!readable) return;
   const std::string obstacle = write_obstacle(target);
-  if (!obstacle.empty()) return planner->fail(step, path + " would not be written", obstacle);
+  if (!obstacle.empty()) {
+    if (!directory.empty()) planner->find_blocked_level(step, directory);
+    return planner->fail(step, path + " would not be written", obstacle);
+  }
   if (!directory.empty()) planner->make_directories(step, directory);
-  step.difference = difference(path, old_or_none, contents(old_or_none, settings));
+  step.difference = difference(path, old_or_none, contents(old_or_none, settings), &step);
   if (step.difference.empty()) step.outcome = PlannedOutcome::would_leave;
 }
 
 void plan_output_file(Planner* planner) {
-  if (dos_file_exists(settings.port_name)) return;
+  if (dos_file_exists(settings.port_name)) {
+    planner->add("output file", settings.port_name).outcome = PlannedOutcome::would_leave;
+    return;
+  }
   PlannedStep& step = planner->add("output file", settings.port_name);
   const std::string obstacle = write_obstacle(WriteTarget{settings.port_name, "", true});
   if (!obstacle.empty()) {
@@ -181,6 +227,9 @@ void plan_backups(Planner* planner) {
     } else if (const std::string obstacle = write_obstacle(WriteTarget{backup, "", false});
                !obstacle.empty()) {
       planner->fail(step, source + " would not be backed up", obstacle);
+    } else if (std::string contents; read_whole_dos_file(source.c_str(), &contents) &&
+                                     holds_already(backup, backup_text(contents))) {
+      step.outcome = PlannedOutcome::would_leave;
     } else {
       step.difference = "Would copy " + text_for_people(source) + " to " +
                         dos_path_with_host_path(backup) + ".\n";
@@ -195,22 +244,26 @@ void plan_copies(const std::string& source_dir, Planner* planner) {
     const std::string destination = join_dos_path(settings.gss_dir, file);
     PlannedStep& step = planner->add("copy of " + file, destination, source);
     const std::string obstacle = write_obstacle(WriteTarget{destination, "", true});
-    // The GSS files directory is made before either source is read.
+    // The GSS files directory is made before either source is read, once for both.
     if (obstacle.empty()) planner->make_directories(step, settings.gss_dir);
+    if (!obstacle.empty() && file == settings.base_driver_file) {
+      planner->find_blocked_level(step, settings.gss_dir);
+    }
     // A source that cannot be read would fail the copy.
-    DosFileReader reader{};
+    std::string bytes;
     errno = 0;
-    if (!open_dos_file(source.c_str(), &reader)) {
+    if (!read_whole_dos_file(source.c_str(), &bytes)) {
       planner->fail(step,
                     source + " cannot be read (" + unreadable_reason(source.c_str(), errno) + ")",
                     "it would not be copied");
       continue;
     }
-    close_dos_file(&reader);
     if (!obstacle.empty()) {
       planner->fail(step, source + " would not be copied", obstacle);
     } else if (same_dos_file(source.c_str(), destination.c_str())) {
       planner->fail(step, source + " would not be copied", "it is the destination itself");
+    } else if (holds_already(destination, bytes)) {
+      step.outcome = PlannedOutcome::would_leave;
     } else {
       step.difference = "Would copy " + text_for_people(source) + " to " +
                         dos_path_with_host_path(destination) + ".\n";
@@ -273,6 +326,41 @@ std::string plan_for_people(const InstallationPlan& plan) {
     }
   }
   return text;
+}
+
+std::vector<FileChange> planned_changes(const InstallationPlan& plan) {
+  std::vector<FileChange> changes;
+  for (const PlannedStep& step : plan.steps) {
+    for (const std::string& directory : step.directories) {
+      changes.push_back(FileChange{ChangeKind::written, "directory", directory,
+                                   host_path_or_none(directory), ""});
+    }
+    if (!step.blocked_level.empty()) {
+      changes.push_back(FileChange{ChangeKind::failed, "directory", step.blocked_level,
+                                   host_path_or_none(step.blocked_level),
+                                   "a file stands at its name"});
+    }
+    FileChange change{ChangeKind::written, step.step, step.dos_path,
+                      host_path_or_none(step.dos_path), step.reason};
+    switch (step.outcome) {
+      case PlannedOutcome::would_write:
+        break;
+      case PlannedOutcome::would_leave:
+        change.kind = ChangeKind::unchanged;
+        break;
+      case PlannedOutcome::would_fail:
+        change.kind = ChangeKind::failed;
+        break;
+      case PlannedOutcome::nothing_to_do:
+        // The real run tells what was not there: a backup's source.
+        change.kind = ChangeKind::absent;
+        if (!step.source.empty()) change.dos_path = step.source;
+        change.host_path = host_path_or_none(change.dos_path);
+        break;
+    }
+    changes.push_back(change);
+  }
+  return changes;
 }
 
 }  // namespace razadaruz

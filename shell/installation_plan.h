@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/host_changes.h"
 #include "shell/command_line.h"
 
 namespace razadaruz {
@@ -28,7 +29,19 @@ struct PlannedStep {
   PlannedOutcome outcome = PlannedOutcome::would_write;
   std::string reason;                    // for would_fail and nothing_to_do
   std::vector<std::string> directories;  // the levels the step would make first, outermost first
+  std::string blocked_level;             // a level the step would fail to make first, a file
+                                         // standing at its name
   std::string difference;                // what --dry-run prints of the step, escaped for people
+  // For a file of text the step writes, as a program's report tells it: its lines before (when
+  // it exists) and after, each ended by a line feed, as DOS text; their difference in the form
+  // of diff -u (its headers escaped for people, its lines as they are); `note` for a change of
+  // the line ends alone, escaped for people.
+  bool text = false;
+  bool existed = false;
+  std::string before;
+  std::string after;
+  std::string diff;
+  std::string note;
 };
 
 // The plan of a run.
@@ -46,5 +59,9 @@ InstallationPlan plan_scripted_install(const CommandLine& command_line, bool out
 // directories that would be made, the differences of the files written, then the copies and
 // backups, a line or a diff each, a step that would fail by its reason.
 std::string plan_for_people(const InstallationPlan& plan);
+
+// The steps of `plan` as the real run would record them, in its order: each directory a step
+// makes first a step of its own, then the step, ending as it would end.
+std::vector<FileChange> planned_changes(const InstallationPlan& plan);
 
 }  // namespace razadaruz

@@ -21,6 +21,7 @@
 #include "setups/dosbox_conf.h"
 #include "shell/command_line.h"
 #include "shell/complete_installation.h"
+#include "shell/json_report.h"
 #include "shell/main_menu.h"
 #include "shell/run_flow.h"
 #include "shell/run_report.h"
@@ -72,17 +73,31 @@ void end_script_on_signal(int signal_number) {
   if (razadaruz::commits_untold()) return razadaruz::end_once_the_record_tells(signal_number);
   razadaruz::remove_pending_temporary_files();
   // What it had changed until then: the report kept up to date through the run.
-  razadaruz::write_kept_report(STDOUT_FILENO);
+  razadaruz::write_kept_report(STDOUT_FILENO, 128 + signal_number);
   _exit(128 + signal_number);
 }
 
 // What a run of the screens that a signal ends prints once the terminal is back.
 const razadaruz::EmulatorSetup* screens_setup = nullptr;
 bool screens_quiet = false;
+bool screens_json = false;
 
-void report_after_signal() {
-  if (!screens_quiet) {
-    razadaruz::print_all(razadaruz::report_of_the_run_so_far(screens_setup), stdout);
+// The JSON report's run of the screens.
+razadaruz::JsonRun screens_run() {
+  razadaruz::JsonRun run;
+  run.run = "screens";
+  run.setup = screens_setup;
+  run.made_folders = razadaruz::folders_made_for_drives();
+  return run;
+}
+
+void report_after_signal(int signal_number) {
+  using namespace razadaruz;
+  if (screens_json) {
+    print_all(json_report(screens_run(), changes_of_the_run_so_far(), nullptr, 128 + signal_number),
+              stdout);
+  } else if (!screens_quiet) {
+    print_all(report_of_the_run_so_far(screens_setup), stdout);
   }
 }
 
@@ -117,12 +132,22 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     say_error(drive_error);
     return 1;
   }
-  if (!command_line.quiet && !command_line.dry_run) keep_report_for_a_signal(setup);
-  ScriptedOutcome outcome = run_scripted_install(command_line, setup);
-  if (!made.empty()) {
-    outcome.output = "Would make the folder " + made.back() + " as drive C:.\n" + outcome.output;
-    take_back_made_folders();
+  JsonRun run;
+  run.dry_run = command_line.dry_run;
+  run.setup = setup;
+  run.made_folders = folders_made_for_drives();
+  if (!command_line.quiet && !command_line.dry_run) {
+    keep_report_for_a_signal(setup, command_line.json ? &run : nullptr);
   }
+  ScriptedOutcome outcome = run_scripted_install(command_line, setup);
+  if (command_line.json) {
+    outcome.output =
+        json_report(run, recorded_file_changes(), command_line.dry_run ? &outcome.plan : nullptr,
+                    outcome.exit_status);
+  } else if (!made.empty()) {
+    outcome.output = "Would make the folder " + made.back() + " as drive C:.\n" + outcome.output;
+  }
+  take_back_made_folders();
   const int printed = print_and_exit_status(outcome.output);
   // A signal that waited for a record that no step made: the run has ended all the same.
   if (signal_waiting_for_the_record() != 0) return 128 + signal_waiting_for_the_record();
@@ -202,10 +227,18 @@ int main(int argc, char** argv) {
   }
   screens_setup = drives_from_setup ? &setup : nullptr;
   screens_quiet = command_line.quiet;
+  screens_json = command_line.json;
   terminal_on_ending_signal(report_after_signal);
   const RunOutcome outcome = run_installation();
   terminal_close();
   if (!outcome.error.empty()) say_error(outcome.error);
+  if (command_line.json) {
+    const int status =
+        final_exit_status(outcome.exit_status, installation_left_files_unwritten(), true);
+    const bool printed =
+        print_all(json_report(screens_run(), recorded_file_changes(), nullptr, status), stdout);
+    return final_exit_status(outcome.exit_status, installation_left_files_unwritten(), printed);
+  }
   const bool report_printed =
       command_line.quiet ||
       print_all(run_report(recorded_file_changes(), drives_from_setup ? &setup : nullptr), stdout);

@@ -175,13 +175,45 @@ std::string run_report(const std::vector<FileChange>& changes, const EmulatorSet
   return report + absent;
 }
 
-std::string report_of_the_run_so_far(const EmulatorSetup* setup) {
+ReportNotes report_notes(const std::vector<FileChange>& changes, const EmulatorSetup* setup) {
+  std::string text;
+  if (holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) add_driver_warnings(&text);
+  if (setup != nullptr) add_setup_advice(changes, *setup, &text);
+  // The lines as run_report has them, each told by its beginning; an indented line belongs to
+  // the advice before it.
+  ReportNotes notes;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("Warning: ", 0) == 0) {
+      notes.warnings.push_back(line.substr(9));
+    } else if (line.rfind("Note: ", 0) == 0) {
+      notes.notes.push_back(line.substr(6));
+    } else if (line.rfind("Set-up read ", 0) == 0) {
+      continue;  // the set-up is told on its own
+    } else if (line.rfind("    ", 0) == 0 && !notes.advice.empty()) {
+      notes.advice.back() += "\n" + line;
+    } else {
+      notes.advice.push_back(line);
+    }
+  }
+  return notes;
+}
+
+std::vector<FileChange> changes_of_the_run_so_far() {
   std::vector<FileChange> changes = recorded_file_changes();
   for (const std::string& image : images_with_changes_not_in_place()) {
     fail_changes(&changes, first_change_not_yet_in_place(), image,
                  "the run ended before the disk image was replaced");
   }
-  return run_report(changes, setup);
+  return changes;
+}
+
+std::string report_of_the_run_so_far(const EmulatorSetup* setup) {
+  return run_report(changes_of_the_run_so_far(), setup);
 }
 
 namespace {
@@ -191,40 +223,57 @@ namespace {
 std::string kept_reports[2];
 volatile sig_atomic_t kept_index = -1;
 const EmulatorSetup* kept_setup = nullptr;
+bool kept_as_json = false;
+JsonRun kept_json_run;
 
 volatile sig_atomic_t waiting_signal = 0;
 
 void keep_report() {
   const int next = kept_index == 0 ? 1 : 0;
-  kept_reports[next] = report_of_the_run_so_far(kept_setup);
+  kept_reports[next] = kept_as_json
+                           ? json_report_start(kept_json_run, changes_of_the_run_so_far(), nullptr)
+                           : report_of_the_run_so_far(kept_setup);
   kept_index = next;
   if (waiting_signal != 0) {
     // No file is under way between two steps; a disk image whose copy is not yet in place
     // stays as it was, and the report says so.
     remove_pending_temporary_files();
-    write_kept_report(STDOUT_FILENO);
+    write_kept_report(STDOUT_FILENO, 128 + waiting_signal);
     _exit(128 + waiting_signal);
   }
 }
 
 }  // namespace
 
-void keep_report_for_a_signal(const EmulatorSetup* setup) {
+void keep_report_for_a_signal(const EmulatorSetup* setup, const JsonRun* json) {
   kept_setup = setup;
+  kept_as_json = json != nullptr;
+  if (json != nullptr) kept_json_run = *json;
   keep_report();
   on_recorded_file_change(keep_report);
 }
 
-void write_kept_report(int fd) {
-  const int index = kept_index;
-  if (index < 0) return;
-  const char* bytes = kept_reports[index].data();
-  size_t left = kept_reports[index].size();
+namespace {
+
+bool write_bytes(int fd, const char* bytes, size_t left) {
   while (left > 0) {
     const ssize_t put = ::write(fd, bytes, left);
-    if (put <= 0) return;
+    if (put <= 0) return false;
     bytes += put;
     left -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+void write_kept_report(int fd, int exit_status) {
+  const int index = kept_index;
+  if (index < 0) return;
+  if (!write_bytes(fd, kept_reports[index].data(), kept_reports[index].size())) return;
+  if (kept_as_json) {
+    char end[16];
+    write_bytes(fd, end, json_report_end(exit_status, end));
   }
 }
 

@@ -138,10 +138,12 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Emul
   clear_recorded_file_changes();
   ScriptedOutcome outcome;
   if (command_line.dry_run) {
-    const InstallationPlan plan = plan_scripted_install(command_line, output_file_wanted);
-    outcome.output = plan_for_people(plan);
+    InstallationPlan plan = plan_scripted_install(command_line, output_file_wanted);
+    // --json tells the differences in the report.
+    if (!command_line.json) outcome.output = plan_for_people(plan);
     outcome.exit_status = plan.fails ? 3 : 0;
-    if (!command_line.quiet) outcome.output += run_report({}, setup);
+    if (!command_line.quiet && !command_line.json) outcome.output += run_report({}, setup);
+    outcome.plan = std::move(plan);
     set_unattended(false);
     return outcome;
   }
@@ -170,7 +172,9 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Emul
   write_installation_files();
   set_unattended(false);
   outcome.exit_status = any_step_failed() ? 3 : 0;
-  if (!command_line.quiet) outcome.output = run_report(recorded_file_changes(), setup);
+  if (!command_line.quiet && !command_line.json) {
+    outcome.output = run_report(recorded_file_changes(), setup);
+  }
   return outcome;
 }
 

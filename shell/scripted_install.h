@@ -6,6 +6,7 @@
 
 #include "setups/emulator_setup.h"
 #include "shell/command_line.h"
+#include "shell/installation_plan.h"
 
 namespace razadaruz {
 
@@ -15,6 +16,8 @@ struct ScriptedOutcome {
   int exit_status = 0;
   std::string output;
   std::string error;
+  // For a dry run: its plan, for the report of --json.
+  InstallationPlan plan;
 };
 
 // Reads the settings file (settings_file_path) into the settings and applies the --set

@@ -237,6 +237,15 @@ std::set<std::string> written_files() {
 // Every obstacle the real run can meet, on a folder drive and on a disk image: the dry run
 // promises exactly the files and directories the real run then writes, and exits with its
 // status.
+// Each step as "STEP DOS-PATH END", for comparing a plan with a record.
+std::vector<std::string> steps_of(const std::vector<FileChange>& changes) {
+  std::vector<std::string> steps;
+  for (const FileChange& change : changes) {
+    steps.push_back(change.step + " " + change.dos_path + " " + change_kind_name(change.kind));
+  }
+  return steps;
+}
+
 TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
   struct Case {
     const char* name;
@@ -307,6 +316,8 @@ TEST_F(ScriptedInstallTest, ADryRunPromisesExactlyWhatTheRealRunWrites) {
       EXPECT_EQ(promised_directories(dry.output), made_directories()) << dry.output << "\n"
                                                                       << real.output;
       EXPECT_EQ(dry.exit_status, real.exit_status) << dry.output << "\n" << real.output;
+      // Step by step, the plan is what the real run records: each step, its file and its end.
+      EXPECT_EQ(steps_of(planned_changes(dry.plan)), steps_of(recorded_file_changes()));
       // The obstacle is named in words, never by a bare reason of the host's.
       EXPECT_EQ(real.output.find("Invalid argument"), std::string::npos) << real.output;
       EXPECT_EQ(real.output.find("Is a directory"), std::string::npos) << real.output;

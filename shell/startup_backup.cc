@@ -16,14 +16,6 @@ namespace razadaruz {
 
 namespace {
 
-// The text of `source` as it is copied: its lines with CR LF line ends, up to an end-of-file
-// mark, a last line without a line end kept so.
-std::string text_copy(const std::string& source) {
-  std::string copy;
-  append_dos_lines(copy, source, 0, dos_text_reader(source).end);
-  return copy;
-}
-
 // Copies the startup file to the backup as `change` tells; a missing startup file copies
 // nothing.
 void copy_startup_file(const char* source, const char* backup, FileChange* change) {
@@ -49,7 +41,7 @@ void copy_startup_file(const char* source, const char* backup, FileChange* chang
   std::string old_backup;
   const bool had_old = read_whole_dos_file(backup, &old_backup);
   *change = replace_dos_file_as_step(change->step.c_str(), backup, had_old ? &old_backup : nullptr,
-                                     text_copy(contents), nullptr);
+                                     backup_text(contents), nullptr);
   if (change->kind == ChangeKind::failed) {
     alert_status("File not saved. ");
     return;
@@ -143,6 +135,12 @@ void make_backup(StartupFile kind, FileChange* change) {
 }
 
 }  // namespace
+
+std::string backup_text(const std::string& contents) {
+  std::string copy;
+  append_dos_lines(copy, contents, 0, dos_text_reader(contents).end);
+  return copy;
+}
 
 bool back_up_under_default_name(StartupFile kind, FileChange* change) {
   const BackupNames names = backup_names(kind);

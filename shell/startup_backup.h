@@ -1,6 +1,8 @@
 // Backups of the boot drive's startup files, made before the installation changes them.
 #pragma once
 
+#include <string>
+
 #include "records/host_changes.h"
 #include "writers/startup_files.h"
 
@@ -17,5 +19,9 @@ FileChange backup_startup_file(StartupFile kind);
 // and in `change`. A startup file that does not exist is not backed up: false, and nothing
 // recorded.
 bool back_up_under_default_name(StartupFile kind, FileChange* change);
+
+// The text a backup of the startup file `contents` holds: its lines with CR LF line ends, up
+// to an end-of-file mark, a last line without a line end kept so.
+std::string backup_text(const std::string& contents);
 
 }  // namespace razadaruz

@@ -17,8 +17,8 @@ bool terminal_open(bool monochrome, char* error, size_t error_size);
 void terminal_close();
 
 // What the run does when a signal (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT) ends it: once the terminal
-// is handed back, `after_close` runs (null: nothing), then the program exits with 128 plus the
-// signal's number.
-void terminal_on_ending_signal(void (*after_close)());
+// is handed back, `after_close` runs with the signal's number (null: nothing), then the program
+// exits with 128 plus that number.
+void terminal_on_ending_signal(void (*after_close)(int signal_number));
 
 }  // namespace razadaruz

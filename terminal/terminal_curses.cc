@@ -185,12 +185,12 @@ void present() {
 }
 
 // What runs once the terminal is handed back after an ending signal.
-void (*after_ending_signal)() = nullptr;
+void (*after_ending_signal)(int) = nullptr;
 
 [[noreturn]] void end_on_signal() {
   const int signal_number = caught_signal;
   terminal_close();
-  if (after_ending_signal != nullptr) after_ending_signal();
+  if (after_ending_signal != nullptr) after_ending_signal(signal_number);
   std::exit(128 + signal_number);
 }
 
@@ -356,7 +356,7 @@ uint8_t machine_start_attribute() {
   return 0x07;
 }
 
-void terminal_on_ending_signal(void (*after_close)()) {
+void terminal_on_ending_signal(void (*after_close)(int signal_number)) {
   after_ending_signal = after_close;
 }
 
