@@ -64,9 +64,8 @@ void container(JsonWriter* json, int drive) {
   json->key("host_path");
   json->string(utf8_from_host_text(path));
   if (image) {
-    // Disk images are read as raw images, sector after sector.
     json->key("format");
-    json->string("raw");
+    json->string(image_drive_format(drive));
   }
   json->end_object();
 }
