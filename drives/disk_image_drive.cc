@@ -9,12 +9,15 @@
 #include <cstring>
 
 #include "drives/critical_error_hook.h"
+#include "drives/image_commit_check.h"
 #include "drives/image_drive_state.h"
+#include "drives/image_fsck.h"
 #include "drives/image_listing.h"
 #include "drives/image_raw_view.h"
 #include "drives/image_work_copy.h"
 #include "drives/mtools.h"
 #include "drives/mtools_output.h"
+#include "host/host_files.h"
 
 namespace razadaruz {
 
@@ -72,6 +75,7 @@ int unnamed_host_file(int drive) {
 // Makes one change to the entry `levels` by running `program` with `arguments` (and
 // `host_fd`) on the copy of the image, as a command of its own or within the command under way;
 // `fallback` says why it failed when the program does not. On failure errno tells why.
+// What it made is read back before the command puts the copy in place (image_commit_check.h).
 bool change_by(int drive, const std::vector<std::string>& levels, const char* program,
                const std::vector<std::string>& arguments, int host_fd, const char* fallback) {
   if (!begin_change(drive)) return false;
@@ -79,7 +83,13 @@ bool change_by(int drive, const std::vector<std::string>& levels, const char* pr
   const MtoolsRun run = run_mtools(program, state.work_fd, state.layout.offset, arguments, host_fd);
   forget_listing(drive, levels);
   const bool changed = run.status == 0;
-  if (!changed) refuse_after(run, fallback);
+  if (!changed) {
+    refuse_after(run, fallback);
+  } else if (host_fd >= 0) {
+    note_written_file(drive, levels, -1);
+  } else {
+    note_made_directory(drive, levels);
+  }
   const int error_number = errno;
   const bool ended = end_change(drive, changed);
   if (!changed) errno = error_number;
@@ -109,6 +119,10 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
   state.listed_file = {};
   // A drive mapped during a command (a floppy image put in at the insert-disk prompt) joins it.
   state.in_command = !image_path.empty() && drive_command_under_way();
+  // A file system that does not check sound is an unreadable disk.
+  std::string found;
+  state.damaged = !image_path.empty() && fsck_installed() &&
+                  !image_file_system_sound(image_path, layout, &found);
 }
 
 std::vector<std::string> images_with_changes_not_in_place() {
@@ -135,6 +149,7 @@ std::string image_drive_format(int drive) {
 int image_drive_error(int drive) {
   const ImageDrive& state = images[drive];
   if (state.work_fd >= 0) return 0;
+  if (state.damaged) return critical_error_general_failure;
   struct stat status;
   if (::stat(state.path.c_str(), &status) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? critical_error_drive_not_ready
@@ -276,11 +291,17 @@ bool finish_image_replacement(HostReplacement* replacement) {
   // leaves the old file as it was.
   MtoolsRun run = run_mtools("mcopy", state.work_fd, offset,
                              {"-D", "o", mtools_host_file, temporary}, replacement->fd);
+  // The bytes meant, kept to be compared with what the image holds before the command ends.
+  const int meant_fd = ::fcntl(replacement->fd, F_DUPFD_CLOEXEC, 0);
   abandon_host_replacement(replacement);
-  bool succeeded = run.status == 0;
+  bool succeeded = run.status == 0 && meant_fd >= 0;
   int failure = 0;
   if (!succeeded) {
-    refuse_after(run, "the file cannot be written");
+    if (meant_fd < 0) {
+      refuse(errno, "the bytes written cannot be kept to be read back: " + error_words(errno));
+    } else {
+      refuse_after(run, "the file cannot be written");
+    }
     failure = errno;
     run_mtools("mdel", state.work_fd, offset, {temporary});
   } else {
@@ -340,6 +361,11 @@ bool finish_image_replacement(HostReplacement* replacement) {
     }
   }
   forget_listing(drive, levels);
+  if (succeeded) {
+    note_written_file(drive, levels, meant_fd);
+  } else if (meant_fd >= 0) {
+    ::close(meant_fd);
+  }
   const bool ended = end_change(drive, succeeded);
   if (!succeeded) errno = failure;
   return ended;

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drives/image_fsck.h"
 #include "drives/image_raw_view.h"
 #include "drives/mtools.h"
 #include "drives/qemu_image.h"
+#include "host/host_files.h"
+#include "host/text_helpers.h"
 
 namespace razadaruz {
 
@@ -237,12 +240,20 @@ bool partition_in_range(int partition, std::string* error) {
 // Whether mtools, the one way to the image's files, can read the FAT file system at `offset`
 // of `fd`: a boot sector can look sane over a FAT that mtools will not take. Where mtools is
 // missing the drive map says so in its own words.
-bool mtools_reads(int fd, uint64_t offset, const std::string& what, std::string* error) {
+bool mtools_reads(int fd, const std::string& folder, const DiskImageLayout& layout,
+                  const std::string& what, std::string* error) {
+  const uint64_t offset = layout.offset;
   if (!mtools_installed()) return true;
   const MtoolsRun run = run_mtools("mdir", fd, offset, {"-a", "-f", "::/"});
   if (run.status == 0) return true;
+  // A damaged file system is named by what fsck.fat finds in it, not by mtools' own words.
+  std::string found;
+  if (fsck_installed() && !check_file_system(fd, folder, layout, &found) &&
+      found.compare(0, 11, "is damaged:") == 0) {
+    return refuse(error, what + " " + found);
+  }
   return refuse(error, "mtools cannot read " + what + ": " +
-                           mtools_complaint(run, "it found no directory to list"));
+                           escaped_text(mtools_complaint(run, "it found no directory to list")));
 }
 
 }  // namespace
@@ -319,6 +330,20 @@ bool probe_disk_image_sectors(int fd, int partition, DiskImageLayout* layout, st
     return refuse(error, name + " of type " + hex_byte(entry.type) +
                              (entry.sectors == 0 ? " has no sectors" : " starts at sector 0"));
   }
+  // Writing a partition that shares sectors with another would change the other too.
+  const uint64_t end_sector = uint64_t{entry.first_sector} + entry.sectors;
+  for (int other = 1; other <= 4; ++other) {
+    const MbrEntry next = mbr_entry(first, other);
+    if (other == number || next.type == 0 || next.sectors == 0) continue;
+    const uint64_t next_end = uint64_t{next.first_sector} + next.sectors;
+    if (next.first_sector < end_sector && entry.first_sector < next_end) {
+      return refuse(error, name + " (sectors " + std::to_string(entry.first_sector) + " to " +
+                               std::to_string(end_sector - 1) + ") overlaps partition " +
+                               std::to_string(other) + " (sectors " +
+                               std::to_string(next.first_sector) + " to " +
+                               std::to_string(next_end - 1) + ")");
+    }
+  }
   const uint64_t offset = uint64_t{entry.first_sector} * sector_size;
   const uint64_t bytes = uint64_t{entry.sectors} * sector_size;
   if (offset + bytes > file_bytes) {
@@ -384,7 +409,7 @@ bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* l
   const std::string what =
       found.partition == 0 ? std::string("its FAT file system")
                            : "the FAT file system of partition " + std::to_string(found.partition);
-  if (!mtools_reads(disk_fd, found.offset, what, error)) return false;
+  if (!mtools_reads(disk_fd, folder_of(path), found, what, error)) return false;
   *layout = found;
   return true;
 }

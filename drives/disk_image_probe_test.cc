@@ -219,16 +219,18 @@ TEST_F(DiskImageProbe, ABootSectorWithAnInsaneFieldIsNotFat) {
 
 // A boot sector that looks sane over a file system mtools will not read is refused with what
 // mtools says, on a floppy and in a partition.
-TEST_F(DiskImageProbe, AFileSystemMtoolsCannotReadIsRefusedWithItsComplaint) {
+// mtools refuses the file system; what is wrong with it is said as fsck.fat finds it.
+TEST_F(DiskImageProbe, AFileSystemMtoolsCannotReadIsRefusedWithWhatFsckFinds) {
   std::string path = floppy();
   patch(path, 22, std::string("\x01\x00", 2));  // one sector for each FAT of 2880 sectors
   EXPECT_EQ(probed(path),
-            "refused: mtools cannot read its FAT file system: Too few sectors in FAT");
+            "refused: its FAT file system is damaged: its FATs are too small for its clusters "
+            "(\"Filesystem has 2863 clusters but only space for 339 FAT entries.\")");
   path = hard_disk({TestPartition{0x06, 8192, true}});
   patch(path, offsets[0] + 22, std::string("\x01\x00", 2));
   EXPECT_EQ(probed(path),
-            "refused: mtools cannot read the FAT file system of partition 1: Too "
-            "few sectors in FAT");
+            "refused: the FAT file system of partition 1 is damaged: its FATs are too small for "
+            "its clusters (\"Filesystem has 4078 clusters but only space for 339 FAT entries.\")");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "drives/disk_image_drive.h"
 #include "drives/disk_image_probe.h"
 #include "drives/drive_kinds.h"
+#include "drives/image_fsck.h"
 #include "drives/mtools.h"
 
 namespace razadaruz {
@@ -75,7 +76,8 @@ bool take_inserted_image(int drive) {
   DiskImageLayout layout;
   std::string reason;
   if (!real_path_of(drives[drive].folder, &real) ||
-      !probe_disk_image(real, drives[drive].partition, &layout, &reason) || !mtools_installed()) {
+      !probe_disk_image(real, drives[drive].partition, &layout, &reason) || !mtools_installed() ||
+      !fsck_installed()) {
     return false;
   }
   map_image_drive(drive, real, layout);
@@ -179,6 +181,10 @@ bool set_up_drives(const DriveSpecs& given, const std::string& working_directory
         reason =
             "is a disk image, and disk images are reached through mtools, which is not "
             "installed (mcopy, mdir, mmd, mdel, mren and mattrib must be on the PATH)";
+      } else if (!fsck_installed()) {
+        reason =
+            "is a disk image, and a disk image is written only when fsck.fat of dosfstools, "
+            "which is not installed, finds its file system sound";
       } else {
         map_image_drive(drive, real, layout);
         continue;

@@ -20,6 +20,16 @@ namespace razadaruz {
 // The drives that may be images: A: to Z:.
 inline constexpr int image_drive_count = 26;
 
+// An entry that the command under way wrote on an image's copy, read back before the copy is put
+// in place (image_commit_check.h).
+struct WrittenEntry {
+  int drive = -1;
+  DiskImageLayout layout;           // of the drive's file system
+  std::vector<std::string> levels;  // below the root, in upper case
+  bool directory = false;
+  int bytes_fd = -1;  // a file's bytes as written, a host file; -1 for a directory or none
+};
+
 // A disk image mapped as a drive, and the command under way on it.
 struct ImageDrive {
   std::string path;  // empty when the drive is no image
@@ -30,6 +40,8 @@ struct ImageDrive {
   bool in_command = false;  // whether a command is under way on the drive
   bool changed = false;     // whether the command has changed the copy
   bool broken = false;      // whether a change left the copy in a state that must not be used
+  bool damaged = false;     // whether its file system checked unsound when it was mapped
+  std::vector<WrittenEntry> written;  // what the command wrote, to be read back
   FolderLock lock;
   // The listings read since the image last changed. The copy of a command changes only by
   // this program's hand, which forgets the listing of each directory it changes.

@@ -1,73 +1,39 @@
 #include "drives/image_work_copy.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "drives/disk_image_drive.h"
+#include "drives/image_commit_check.h"
+#include "drives/image_copies.h"
+#include "drives/image_fsck.h"
 #include "drives/image_listing.h"
 #include "drives/image_write_back.h"
 #include "host/folder_lock.h"
 #include "host/host_files.h"
 #include "host/open_file_holders.h"
 #include "host/safe_replacement.h"
+#include "host/text_helpers.h"
 
 namespace razadaruz {
 
 namespace {
 
-// Copies `length` bytes at `offset` of `from` to the same place of `to`: by the kernel where
-// it can, else through a buffer.
-bool copy_range(int from, int to, off_t offset, off_t length) {
-  loff_t in = offset;
-  loff_t out = offset;
-  off_t left = length;
-  while (left > 0) {
-    const ssize_t copied = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(left), 0);
-    if (copied > 0) {
-      left -= copied;
-      continue;
-    }
-    if (copied < 0 && errno == EINTR) continue;
-    if (copied == 0 ||
-        (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) {
-      if (copied == 0) errno = EIO;
-      return false;
-    }
-    break;
-  }
-  char buffer[1 << 16];
-  while (left > 0) {
-    const ssize_t got =
-        ::pread(from, buffer, static_cast<size_t>(std::min<off_t>(left, sizeof buffer)), in);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      return false;
-    }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::pwrite(to, buffer + done, static_cast<size_t>(got - done), out);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return false;
-      done += put;
-      out += put;
-    }
-    in += got;
-    left -= got;
-  }
-  return true;
-}
-
 // Puts the copy of `drive` in place of its image. Gives false with the reason in `reason`.
 bool put_in_place(ImageDrive& state, std::string* reason) {
   if (state.broken) {
     *reason = "a change to it could not be completed";
+    drop_work_copy(state);
+    return false;
+  }
+  // What the command wrote must read back as written, and the file system must check sound,
+  // before the copy may become the image.
+  if (!work_copy_verified(state.work_fd, folder_of(state.path), state.layout, state.written,
+                          reason)) {
     drop_work_copy(state);
     return false;
   }
@@ -92,8 +58,18 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
   const bool closed = ::close(state.work_fd) == 0;
   state.work_fd = -1;
   if (!flushed) errno = failure;
+  // An emulator may have opened the image for writing while the command ran: its writes would
+  // be lost under the rename. (One that opens it in the moments between this look and the
+  // rename is not seen: no lock of the emulator's keeps it out.)
+  FileHolder holder;
+  if (flushed && closed && find_writing_holder(state.path, &holder)) {
+    *reason = "the disk image is held open for writing by process " + std::to_string(holder.pid) +
+              " (" + escaped_text(holder.command) + ")";
+    drop_work_copy(state);
+    return false;
+  }
   if (!flushed || !closed || ::rename(state.work_path.c_str(), state.path.c_str()) != 0) {
-    *reason = std::strerror(errno);
+    *reason = error_words(errno);
     drop_work_copy(state);
     return false;
   }
@@ -107,27 +83,12 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
   drop_work_copy(state);
   state.listings = std::move(listings);
   ::stat(state.path.c_str(), &state.listed_file);
+  // The image is the copy that checked sound: its next command needs no check before it.
+  note_file_system_sound(state.path, state.layout);
   return true;
 }
 
 }  // namespace
-
-bool copy_whole_file(int from, int to, off_t size) {
-  if (::ioctl(to, FICLONE, from) == 0) return true;
-  off_t data = 0;
-  while (data < size) {
-    data = ::lseek(from, data, SEEK_DATA);
-    if (data < 0) {
-      if (errno == ENXIO) break;  // nothing but a hole up to the end
-      return false;
-    }
-    off_t hole = ::lseek(from, data, SEEK_HOLE);
-    if (hole < 0 || hole > size) hole = size;
-    if (!copy_range(from, to, data, hole - data)) return false;
-    data = hole;
-  }
-  return ::ftruncate(to, size) == 0;
-}
 
 void drop_work_copy(ImageDrive& state) {
   if (state.work_fd >= 0) ::close(state.work_fd);
@@ -137,6 +98,7 @@ void drop_work_copy(ImageDrive& state) {
   state.work_named = false;
   state.changed = false;
   state.broken = false;
+  forget_written(&state.written);
   state.listings.clear();
   unlock_folder(&state.lock);
 }
@@ -153,7 +115,7 @@ std::string image_write_refusal(int drive, int* error_number) {
   // the copy that replaces it.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && refused_access(errno)) {
     if (error_number != nullptr) *error_number = errno;
-    return "the disk image cannot be written: " + std::string(std::strerror(errno));
+    return "the disk image cannot be written: " + error_words(errno);
   }
   return "";
 }
@@ -172,7 +134,7 @@ bool begin_change(int drive) {
     if (state.work_fd < 0) {
       const int error_number = errno;
       unlock_folder(&state.lock);
-      return refuse(error_number, std::strerror(error_number));
+      return refuse(error_number, error_words(error_number));
     }
     state.work_path = sibling.work_path;
     state.work_named = false;  // the name, if any, is the sibling's to remove
@@ -191,11 +153,28 @@ bool begin_change(int drive) {
     const int error_number = image_fd < 0 ? errno : EINVAL;
     if (image_fd >= 0) ::close(image_fd);
     unlock_folder(&state.lock);
-    return refuse(error_number, std::strerror(error_number));
+    return refuse(error_number, error_words(error_number));
   }
   // Another run may have replaced the image since it was last listed, while this one waited
   // for the lock: the copy is of the image as it is now.
   check_listings(drive, image_fd);
+  // An image in a format of its own is changed in a copy of its raw disk.
+  int source_fd = image_fd;
+  off_t source_size = status.st_size;
+  std::string raw_error;
+  if (needs_qemu(state.layout.format) &&
+      !raw_disk_to_copy(state, &source_fd, &source_size, &raw_error)) {
+    ::close(image_fd);
+    unlock_folder(&state.lock);
+    return refuse(EIO, "the disk image cannot be read: " + raw_error);
+  }
+  // Nothing is written on a file system that does not check sound.
+  std::string found;
+  if (!image_file_system_sound_at(image_fd, source_fd, state.path, state.layout, &found)) {
+    ::close(image_fd);
+    unlock_folder(&state.lock);
+    return refuse(EIO, "the file system of the disk image " + found);
+  }
   const size_t slash = state.path.find_last_of('/');
   state.work_path = folder_of(state.path) + "/." + state.path.substr(slash + 1) + ".razadaruz.tmp";
   // The copy has no name until it is put in place, so that a run killed meanwhile leaves
@@ -220,24 +199,24 @@ bool begin_change(int drive) {
     [[maybe_unused]] const int owner_kept = ::fchown(work_fd, status.st_uid, status.st_gid);
     ::fchmod(work_fd, status.st_mode & 07777);
   }
-  // An image in a format of its own is changed in a copy of its raw disk.
-  int source_fd = image_fd;
-  off_t source_size = status.st_size;
-  std::string raw_error;
-  if (work_fd >= 0 && needs_qemu(state.layout.format) &&
-      !raw_disk_to_copy(state, &source_fd, &source_size, &raw_error)) {
+  // A copy that is no reflink needs the room of the image's data beside it.
+  uint64_t room = 0;
+  const uint64_t needed = room_for_copy_of(source_fd);
+  if (work_fd >= 0 && !reflink_whole_file(source_fd, work_fd) &&
+      room_in_folder(folder_of(state.path), &room) && room < needed) {
     ::close(image_fd);
     ::close(work_fd);
     drop_work_copy(state);
-    return refuse(EIO, "the disk image cannot be read: " + raw_error);
+    constexpr uint64_t mebibyte = 1024 * 1024;
+    return refuse(ENOSPC, "not enough room beside the image for its working copy (" +
+                              std::to_string((needed + mebibyte - 1) / mebibyte) + " MiB needed)");
   }
   if (work_fd < 0 || !copy_whole_file(source_fd, work_fd, source_size)) {
     const int error_number = errno;
     ::close(image_fd);
     if (work_fd >= 0) ::close(work_fd);
     drop_work_copy(state);
-    return refuse(error_number,
-                  "the disk image cannot be copied: " + std::string(std::strerror(error_number)));
+    return refuse(error_number, "the disk image cannot be copied: " + error_words(error_number));
   }
   ::close(image_fd);
   state.work_fd = work_fd;
@@ -276,6 +255,9 @@ bool end_image_command(int drive, DriveCommandFailure* failure) {
     state.broken = state.broken || sibling.broken;
     state.work_named = state.work_named || sibling.work_named;
     sibling.work_named = false;
+    for (WrittenEntry& entry : sibling.written)
+      state.written.push_back(entry);
+    sibling.written.clear();  // their host files are the state's now
     drop_work_copy(sibling);
   }
   if (!state.changed) {

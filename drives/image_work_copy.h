@@ -6,14 +6,10 @@
 #include <sys/types.h>
 
 #include "drives/drive_command.h"
+#include "drives/image_copies.h"
 #include "drives/image_drive_state.h"
 
 namespace razadaruz {
-
-// Copies the whole of `from` (`size` bytes) into the new, empty file `to`: a reflink where the
-// file system offers one, else its stretches of data one by one, so that the holes of a
-// sparse image stay holes.
-bool copy_whole_file(int from, int to, off_t size);
 
 // Drops the copy of the command under way on `state`, if any, with its name, its listings and
 // its folder's lock.

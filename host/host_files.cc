@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "host/safe_replacement.h"
 
@@ -71,6 +72,11 @@ std::string expand_home(const std::string& path, const char* home) {
   const passwd* entry = getpwnam(user.c_str());
   if (entry == nullptr || entry->pw_dir == nullptr) return path;
   return std::string(entry->pw_dir) + rest;
+}
+
+std::string error_words(int error_number) {
+  if (error_number == EMFILE || error_number == ENFILE) return "too many open files";
+  return std::strerror(error_number);
 }
 
 }  // namespace razadaruz

@@ -25,6 +25,10 @@ bool refused_access(int error_number);
 // The folder holding the host path `path`: "." for a bare name, "/" for an entry of the root.
 std::string folder_of(const std::string& path);
 
+// The host's reason for `error_number`, in words: "too many open files" for EMFILE and ENFILE
+// (the C library's words would seem to blame a file), else the C library's text.
+std::string error_words(int error_number);
+
 // `path` with a leading "~" or "~/" in the home folder `home` (unchanged when `home` is null or
 // empty) and a leading "~user" or "~user/" in that user's home folder (unchanged for a user
 // that does not exist); any other path unchanged. Every path the user gives is read so.

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host_files.h"
+
 namespace razadaruz {
 
 namespace {
@@ -127,11 +129,11 @@ ProgramRun run_host_program(const std::vector<std::string>& words,
   int output_pipe[2];
   int error_pipe[2];
   if (::pipe2(output_pipe, O_CLOEXEC) != 0) {
-    run.errors = "cannot run " + program + ": " + std::strerror(errno);
+    run.errors = "cannot run " + program + ": " + error_words(errno);
     return run;
   }
   if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
-    run.errors = "cannot run " + program + ": " + std::strerror(errno);
+    run.errors = "cannot run " + program + ": " + error_words(errno);
     ::close(output_pipe[0]);
     ::close(output_pipe[1]);
     return run;
@@ -185,7 +187,7 @@ ProgramRun run_host_program(const std::vector<std::string>& words,
   if (spawned != 0) {
     ::close(output_pipe[0]);
     ::close(error_pipe[0]);
-    run.errors = "cannot run " + program + ": " + std::strerror(spawned);
+    run.errors = "cannot run " + program + ": " + error_words(spawned);
     return run;
   }
   int wait_status = -1;

@@ -4,6 +4,7 @@
 
 #include "drives/disk_image_probe.h"
 #include "drives/dos_paths.h"
+#include "drives/image_fsck.h"
 #include "host/host_files.h"
 #include "host/text_helpers.h"
 
@@ -212,6 +213,13 @@ void check_drive_folders(CommandLine& command_line) {
         if (reason.empty()) reason = "it cannot be read";
         return refuse("drive " + drive_name(i) + " '" + path +
                       "' is a file, refused as a disk image: " + reason);
+      }
+      // Without the screens an image that would not be written is refused before the run; the
+      // screens show it as a disk that cannot be read.
+      if (command_line.action == CommandAction::complete && fsck_installed() &&
+          !image_file_system_sound(real, layout, &reason)) {
+        return refuse("drive " + drive_name(i) + " '" + path +
+                      "' is a disk image that is not written: its file system " + reason);
       }
       continue;
     }

@@ -1,0 +1,117 @@
+#include "drives/image_copies.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace razadaruz {
+
+namespace {
+
+// Copies `length` bytes at `from_offset` of `from` to `to_offset` of `to`: by the kernel where
+// it can, else through a buffer.
+bool copy_range(int from, off_t from_offset, int to, off_t to_offset, off_t length) {
+  loff_t in = from_offset;
+  loff_t out = to_offset;
+  off_t left = length;
+  while (left > 0) {
+    const ssize_t copied = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(left), 0);
+    if (copied > 0) {
+      left -= copied;
+      continue;
+    }
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied == 0 ||
+        (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)) {
+      if (copied == 0) errno = EIO;
+      return false;
+    }
+    break;
+  }
+  char buffer[1 << 16];
+  while (left > 0) {
+    const ssize_t got =
+        ::pread(from, buffer, static_cast<size_t>(std::min<off_t>(left, sizeof buffer)), in);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::pwrite(to, buffer + done, static_cast<size_t>(got - done), out);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return false;
+      done += put;
+      out += put;
+    }
+    in += got;
+    left -= got;
+  }
+  return true;
+}
+
+// Copies the stretches of data of `from` between `offset` and `end` to `to`, `offset` landing
+// at the start of `to`, so that holes stay holes; `to` then spans `end - offset` bytes.
+bool copy_data_of(int from, off_t offset, off_t end, int to) {
+  off_t data = offset;
+  while (data < end) {
+    data = ::lseek(from, data, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) break;  // nothing but a hole up to the end
+      return false;
+    }
+    if (data >= end) break;
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0 || hole > end) hole = end;
+    if (!copy_range(from, data, to, data - offset, hole - data)) return false;
+    data = hole;
+  }
+  return ::ftruncate(to, end - offset) == 0;
+}
+
+}  // namespace
+
+bool reflink_whole_file(int from, int to) {
+  return ::ioctl(to, FICLONE, from) == 0;
+}
+
+bool copy_whole_file(int from, int to, off_t size) {
+  if (reflink_whole_file(from, to)) return true;
+  return copy_data_of(from, 0, size, to);
+}
+
+bool copy_file_part(int from, off_t offset, off_t length, int to) {
+  // A reflink of the range where the file system offers one and the range lies on its blocks.
+  struct file_clone_range range {};
+  range.src_fd = from;
+  range.src_offset = static_cast<uint64_t>(offset);
+  range.src_length = static_cast<uint64_t>(length);
+  range.dest_offset = 0;
+  if (::ioctl(to, FICLONERANGE, &range) == 0) return ::ftruncate(to, length) == 0;
+  return copy_data_of(from, offset, offset + length, to);
+}
+
+uint64_t room_for_copy_of(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return 0;
+  return static_cast<uint64_t>(status.st_blocks) * 512;
+}
+
+bool room_in_folder(const std::string& folder, uint64_t* bytes) {
+  struct statvfs status {};
+  if (::statvfs(folder.c_str(), &status) != 0) return false;
+  *bytes = static_cast<uint64_t>(status.f_bavail) * status.f_frsize;
+  return true;
+}
+
+int unnamed_file_in(const std::string& folder) {
+  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+}  // namespace razadaruz

@@ -1,0 +1,34 @@
+// Copies of a disk image file, whole or one stretch of it, made as reflinks where the host's
+// file system offers them and else keeping the holes of a sparse image: for the working copy of
+// a command (image_work_copy.h) and for the partition the file system check reads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace razadaruz {
+
+// Copies the whole of `from` (`size` bytes) into the new, empty file `to`; false with errno.
+bool copy_whole_file(int from, int to, off_t size);
+
+// Copies `length` bytes from `offset` of `from` to the start of the new, empty file `to`;
+// false with errno.
+bool copy_file_part(int from, off_t offset, off_t length, int to);
+
+// Whether copy_whole_file can give `to` the bytes of `from` as a reflink, which takes no room;
+// made so when it can.
+bool reflink_whole_file(int from, int to);
+
+// The room, in bytes, that a copy of the file `fd` takes where no reflink can be made: the
+// blocks it has, its holes left out.
+uint64_t room_for_copy_of(int fd);
+
+// The room, in bytes, that the file system of `folder` has for this user; false with errno.
+bool room_in_folder(const std::string& folder, uint64_t* bytes);
+
+// An unnamed new file in `folder` for reading and writing (O_TMPFILE), or -1 with errno.
+int unnamed_file_in(const std::string& folder);
+
+}  // namespace razadaruz

@@ -1,0 +1,43 @@
+// The check of a disk image's FAT file system, by dosfstools' fsck.fat -n (which changes
+// nothing), before a command's first change and again before its copy is put in place. The
+// check is fsck.fat's: what it printed and its status are read here, and what it found is put
+// in words. A differing volume label, the dirty bit, a stale free-cluster count and lost
+// clusters (in use in the FAT, in no file) are no fault: writing the image cannot harm data
+// for them.
+#pragma once
+
+#include <string>
+
+#include "drives/disk_image_probe.h"
+
+namespace razadaruz {
+
+// Whether fsck.fat can be found on the PATH.
+bool fsck_installed();
+
+// Checks the file system at `layout` of the open image file `image_fd`, whose folder is
+// `folder` (a partition is copied there, as a reflink where the host offers one, for fsck.fat
+// takes no offset). True when it is sound; else false with, in `found`, what follows "its file
+// system" in words: "is damaged: its FATs differ", "cannot be checked: ...".
+bool check_file_system(int image_fd, const std::string& folder, const DiskImageLayout& layout,
+                       std::string* found);
+
+// check_file_system for the image at the host path `path` as it is now: a verdict already
+// given for this very file (its device, inode, size and time unchanged) is given again.
+bool image_file_system_sound(const std::string& path, const DiskImageLayout& layout,
+                             std::string* found);
+
+// image_file_system_sound for the image at `path` open as `image_fd`, its raw disk `disk_fd`
+// (the image itself when it is raw).
+bool image_file_system_sound_at(int image_fd, int disk_fd, const std::string& path,
+                                const DiskImageLayout& layout, std::string* found);
+
+// Keeps the image at `path`, as it is now, as checked sound at `layout`: the copy of a command
+// checked before it was renamed there.
+void note_file_system_sound(const std::string& path, const DiskImageLayout& layout);
+
+// What fsck.fat -n printed (`output`, standard output and error together) with the status
+// `status`, in words: "" for a sound file system, else each fault found, "; " between them.
+std::string fsck_findings(const std::string& output, int status);
+
+}  // namespace razadaruz
