@@ -102,6 +102,10 @@ manual="$unpacked/usr/share/man/man1/razadaruz.1.gz"
 [[ -f $manual ]] || fail "the package holds no usr/share/man/man1/razadaruz.1.gz"
 [[ -f $unpacked/usr/share/doc/razadaruz/README.md.gz ]] ||
   fail "the package holds no usr/share/doc/razadaruz/README.md.gz"
+[[ -f $unpacked/usr/share/bash-completion/completions/razadaruz ]] ||
+  fail "the package holds no usr/share/bash-completion/completions/razadaruz"
+[[ -f $unpacked/usr/share/zsh/vendor-completions/_razadaruz ]] ||
+  fail "the package holds no usr/share/zsh/vendor-completions/_razadaruz"
 copyright="$unpacked/usr/share/doc/razadaruz/copyright"
 [[ -f $copyright ]] || fail "the package holds no usr/share/doc/razadaruz/copyright"
 grep -q "^License: Expat$" "$copyright" || fail "the copyright file names no Expat (MIT) licence"
