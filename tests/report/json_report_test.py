@@ -5,9 +5,11 @@ step, and a dry run with the real run of the same set-up, whose steps are the sa
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import jsonschema
@@ -47,6 +49,11 @@ class JsonReport(unittest.TestCase):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(data)
+
+    @staticmethod
+    def read(path):
+        with open(path, "rb") as f:
+            return f.read()
 
     def run_json(self, *options):
         run = subprocess.run([PROGRAM, "--complete", "--json", *options], cwd=self.work,
@@ -156,6 +163,41 @@ class JsonReport(unittest.TestCase):
         config = [step for step in report["steps"] if step["step"] == "CONFIG.SYS"][0]
         self.assertEqual(config["host_path"], expected + "/CONFIG.SYS")
         self.assertEqual(config["before"], "REM CAF\u00c9\n")
+
+    def test_a_run_ended_by_a_signal_reports_what_it_had_changed_as_json(self):
+        # Large startup files keep the run going long enough for the signal to come in the
+        # middle of it, at a different moment each time.
+        lines = b"".join(b"REM line %07d of the user's own\n" % i for i in range(32768))
+        ended_by_the_signal = []
+        for delay in (0.05, 0.3, 0.8):
+            with self.subTest(delay=delay):
+                self.setUp()
+                for name in ("CONFIG.SYS", "AUTOEXEC.BAT"):
+                    self.write("c/" + name, lines * 24)
+                before = {name: self.read(self.path("c", name))
+                          for name in ("CONFIG.SYS", "AUTOEXEC.BAT")}
+                process = subprocess.Popen(
+                    [PROGRAM, "--complete", "--json", "--drive", "C=" + self.path("c")],
+                    cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE)
+                time.sleep(delay)
+                process.send_signal(signal.SIGTERM)
+                out, err = process.communicate(timeout=60)
+                report = json.loads(out.decode("utf-8"))
+                jsonschema.validate(report, self.schema)
+                self.assertEqual(report["exit_status"], process.returncode, err)
+                if process.returncode == 0:
+                    continue  # the run was over before the signal came
+                self.assertEqual(process.returncode, 128 + signal.SIGTERM)
+                # The files it names as written are new; the others are as they were.
+                written = {step["dos_path"] for step in report["steps"]
+                           if step["outcome"] == "written"}
+                for name, old in before.items():
+                    changed = self.read(self.path("c", name)) != old
+                    self.assertEqual(changed, "C:\\" + name in written, name)
+                ended_by_the_signal.append(delay)
+        # At least one of the moments fell inside the run.
+        self.assertTrue(ended_by_the_signal)
 
     def test_json_and_quiet_exclude_each_other(self):
         run = subprocess.run([PROGRAM, "--complete", "--json", "--quiet"], cwd=self.work,
