@@ -69,7 +69,8 @@ bool collect(pid_t pid, int output_fd, int error_fd, ProgramRun* run, int* wait_
   double last_progress = seconds_now();
   bool ended = false;
   while (open_count > 0 || !reaped) {
-    const int ready = ::poll(fds, 2, 200);
+    // Once both pipes are closed the program is ending: its end is looked for often.
+    const int ready = ::poll(fds, 2, open_count > 0 ? 200 : 2);
     if (ready < 0 && errno != EINTR) {
       ::kill(-pid, SIGKILL);
       while (!reaped && ::waitpid(pid, wait_status, 0) < 0 && errno == EINTR) {
