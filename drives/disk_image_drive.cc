@@ -194,6 +194,16 @@ int open_image_file(int drive, const std::vector<std::string>& levels) {
     refuse_after(run, "the file cannot be read");
     return -1;
   }
+  // mcopy can end with status 0 though a write of the bytes it read failed: the copy must have
+  // the size the directory gives the file.
+  ImageLookupResult found;
+  struct stat copied {};
+  if (!look_up(drive, image.fd, levels, &found) || found.existing != levels.size() ||
+      ::fstat(fd, &copied) != 0 || static_cast<uint64_t>(copied.st_size) != found.size) {
+    ::close(fd);
+    refuse(EIO, "the file cannot be read whole from the disk image");
+    return -1;
+  }
   return fd;
 }
 

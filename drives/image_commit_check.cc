@@ -89,7 +89,7 @@ bool directory_stands(int work_fd, const WrittenEntry& entry, std::string* reaso
   for (size_t i = 0; i + 1 < entry.levels.size(); ++i)
     parent += (i == 0 ? "" : "/") + entry.levels[i];
   const MtoolsRun run = run_mtools("mdir", work_fd, entry.layout.offset, {"-a", "-f", parent});
-  if (run.status == 0) {
+  if (run.status == 0 && mdir_listing_whole(run.output)) {
     for (const ImageEntry& listed : parse_mdir_listing(run.output)) {
       if (listed.directory && listed.name == entry.levels.back()) return true;
     }

@@ -19,7 +19,8 @@ const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::stri
     if (listing.directory == directory) return &listing.entries;
   }
   const MtoolsRun run = run_mtools("mdir", fd, state.layout.offset, {"-a", "-f", directory});
-  if (run.status != 0) return nullptr;
+  // mdir's status alone is not taken for a listing read whole.
+  if (run.status != 0 || !mdir_listing_whole(run.output)) return nullptr;
   Listing listing{directory, parse_mdir_listing(run.output)};
   state.listings.push_back(std::move(listing));
   return &state.listings.back().entries;

@@ -50,6 +50,41 @@ std::vector<ImageEntry> parse_mdir_listing(const std::string& output) {
   return entries;
 }
 
+bool mdir_listing_whole(const std::string& output) {
+  size_t at = output.find("Directory for ");
+  if (at == std::string::npos) return false;
+  at = output.find('\n', at);
+  size_t entries = 0;
+  while (at != std::string::npos && at < output.size()) {
+    const size_t end = output.find('\n', at + 1);
+    if (end == std::string::npos) return false;  // a listing ends its last line
+    const std::string line = output.substr(at + 1, end - at - 1);
+    at = end;
+    ImageEntry entry;
+    if (parse_entry_line(line, &entry)) {
+      ++entries;
+      continue;
+    }
+    if (line == "No files") return entries == 0;
+    const size_t files = line.find(" file");
+    const size_t digits = line.find_first_not_of(' ');
+    if (files == std::string::npos || digits == std::string::npos || digits >= files ||
+        line.size() < 5 || line.compare(line.size() - 5, 5, "bytes") != 0) {
+      continue;
+    }
+    std::string count;
+    for (size_t i = digits; i < files; ++i) {
+      if (line[i] >= '0' && line[i] <= '9') {
+        count += line[i];
+      } else if (line[i] != ' ') {
+        return false;
+      }
+    }
+    return !count.empty() && std::strtoull(count.c_str(), nullptr, 10) == entries;
+  }
+  return false;
+}
+
 bool parse_mattrib_letters(const std::string& output, std::vector<std::string>* attributes) {
   attributes->clear();
   const size_t at = output.find("::/");

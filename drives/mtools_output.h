@@ -20,6 +20,11 @@ struct ImageEntry {
 // the size or "<DIR>". "." and "..", and names DOS could not hold, are left out.
 std::vector<ImageEntry> parse_mdir_listing(const std::string& output);
 
+// Whether the listing `output` of `mdir -a -f DIRECTORY` came whole: its "Directory for" line,
+// then as many entry lines as its closing count says ("        3 files   84 003 bytes"), or "No
+// files". mdir can end with status 0 though a write of its listing failed.
+bool mdir_listing_whole(const std::string& output);
+
 // The read-only, hidden and system attributes that `mattrib PATH` shows ("  A  SHR
 // ::/CONFIG.SYS": the letters set, then the path), as mattrib sets them: "+r", "+h", "+s", in
 // that order. False when the output names no path.

@@ -72,5 +72,29 @@ TEST(MtoolsOutput, AttributesAreTheLettersBeforeThePath) {
   }
 }
 
+// mdir can exit 0 with part of its listing lost to a failed write: only a listing whose count
+// matches its entry lines is whole.
+TEST(MtoolsOutput, AListingIsWholeOnlyWhenItsCountMatchesItsEntries) {
+  const std::string head = " Volume in drive : has no label\nDirectory for ::/\n\n";
+  const std::string entries =
+      "CONFIG   SYS     84000 2026-12-25   4:14 \nDOS          <DIR>     2026-12-25   4:16 \n";
+  const struct {
+    std::string output;
+    bool whole;
+  } cases[] = {
+      {head + entries + "        2 files              84 000 bytes\n", true},
+      {head + "No files\n", true},
+      {head + entries.substr(0, 42) + "        2 files              84 000 bytes\n", false},
+      {head + entries, false},  // the count lost
+      {head + entries + "        2 files              84 000 by", false},
+      {"", false},
+      {head + entries + "   1 234 files   9 bytes\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    EXPECT_EQ(mdir_listing_whole(c.output), c.whole);
+  }
+}
+
 }  // namespace
 }  // namespace razadaruz
