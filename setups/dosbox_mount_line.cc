@@ -9,16 +9,15 @@
 
 namespace razadaruz {
 
-namespace {
-
-// The options of mount and imgmount that take the word after them as their value.
-bool option_takes_value(const std::string& name) {
+bool mount_option_takes_value(const std::string& name) {
   static const char* const names[] = {"t",  "label", "size", "freesize",   "usecd",
                                       "fs", "ide",   "chs",  "reservecyl", "el-torito"};
   for (const char* known : names)
     if (name == known) return true;
   return false;
 }
+
+namespace {
 
 std::string absolute_path(const std::string& path, const std::string& working_directory) {
   if (path.empty() || path[0] == '/' || working_directory.empty()) return path;
@@ -44,7 +43,7 @@ void parse_mount_line(const std::vector<Word>& words, bool image_command, int li
     if (!word.quoted && word.text.size() > 1 && word.text[0] == '-') {
       const std::string name = lower(word.text.substr(1));
       if (name == "u") unmount = true;
-      if (option_takes_value(name) && i + 1 < words.size()) {
+      if (mount_option_takes_value(name) && i + 1 < words.size()) {
         ++i;
         if (name == "t") type = lower(words[i].text);
       }

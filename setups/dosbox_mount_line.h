@@ -10,6 +10,10 @@
 
 namespace razadaruz {
 
+// Whether the option `name` of mount or imgmount (without its "-", in lower case) takes the
+// word after it as its value.
+bool mount_option_takes_value(const std::string& name);
+
 // Reads one mount or imgmount line of [autoexec] into `conf`: `words` are its words as
 // command_words gives them, `image_command` says whether it is imgmount, and `home` and
 // `working_directory` are as parse_dosbox_conf takes them.
