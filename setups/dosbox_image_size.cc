@@ -58,11 +58,11 @@ std::string dosbox074_size_option(uint64_t cylinders) {
   return "-size 512,63,16," + std::to_string(cylinders);
 }
 
-std::vector<std::string> dosbox074_image_advice(const DosboxConf& conf, const char* home,
+std::vector<std::string> dosbox074_image_advice(const EmulatorSetup& setup, const char* home,
                                                 const std::string& working_directory) {
   std::vector<std::string> advice;
-  for (size_t index = 0; index < conf.autoexec_lines.size(); ++index) {
-    const std::string& line = conf.autoexec_lines[index];
+  for (const SetupLine& autoexec : setup.autoexec) {
+    const std::string& line = autoexec.text;
     const std::vector<Word> words = command_words(line);
     if (words.empty() || (words[0].text != "imgmount" && words[0].text != "imgmount.com")) continue;
     const ImgmountWords parts = imgmount_words(words);
@@ -79,8 +79,7 @@ std::vector<std::string> dosbox074_image_advice(const DosboxConf& conf, const ch
     const DosboxImageGeometry geometry =
         dosbox074_image_geometry(static_cast<uint64_t>(status.st_size));
     if (geometry.sectors == 0) continue;  // no disk at all: the probe says so
-    const std::string where =
-        conf.file + ":" + std::to_string(conf.autoexec_line_numbers[index]) + ": ";
+    const std::string where = autoexec.file + ":" + std::to_string(autoexec.line_number) + ": ";
     const std::string sectors = std::to_string(geometry.sectors) + " sectors";
     if (geometry.fit == DosboxImageFit::with_size) {
       advice.push_back(where + "DOSBox 0.74 cannot mount the disk image " + path +

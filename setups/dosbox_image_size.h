@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "setups/dosbox_conf.h"
+#include "setups/emulator_setup.h"
 
 namespace razadaruz {
 
@@ -34,9 +34,9 @@ std::string dosbox074_size_option(uint64_t cylinders);
 
 // For each hard-disk imgmount line of [autoexec] that has no -size and names an image
 // DOSBox 0.74 cannot mount as it stands, what to say: the line with the -size that fits, or
-// that none does. A path is read as parse_dosbox_conf reads it (`home`, `working_directory`);
-// an image that cannot be looked at is left to the rest of the run.
-std::vector<std::string> dosbox074_image_advice(const DosboxConf& conf, const char* home,
+// that none does. A path is read as DOSBox 0.74 reads it (`home` for "~", a relative path from
+// `working_directory`); an image that cannot be looked at is left to the rest of the run.
+std::vector<std::string> dosbox074_image_advice(const EmulatorSetup& setup, const char* home,
                                                 const std::string& working_directory);
 
 }  // namespace razadaruz

@@ -141,6 +141,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
     } else if (argument == "--dry-run") {
       command_line.dry_run = true;
       complete_only = "--dry-run";
+    } else if (argument == "--edit-setup") {
+      command_line.edit_setup = true;
+      complete_only = "--edit-setup";
     } else if (is_option(argument, "--settings")) {
       std::string value;
       if (!option_value("--settings", argc, argv, &i, &value)) {
@@ -177,6 +180,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
   }
   if (complete) {
     if (command_line.monochrome) return usage_error("--monochrome draws no screen with --complete");
+    if (command_line.edit_setup && command_line.dosbox_conf.empty()) {
+      return usage_error("--edit-setup needs the emulator's set-up: --dosbox-conf FILE");
+    }
     command_line.action = CommandAction::complete;
   } else if (complete_only != nullptr) {
     return usage_error(std::string(complete_only) + " needs --complete");
@@ -242,7 +248,8 @@ const char* usage_line() {
 const char* help_text() {
   return "usage: razadaruz [DRIVES] [--settings FILE] [--monochrome] [--quiet | --json]\n"
          "       razadaruz --complete [DRIVES] [--settings FILE] [--set FIELD=VALUE]...\n"
-         "                 [--copy-from DOSDIR] [--backup] [--dry-run] [--quiet | --json]\n"
+         "                 [--copy-from DOSDIR] [--backup] [--dry-run] [--edit-setup]\n"
+         "                 [--quiet | --json]\n"
          "       razadaruz --list-devices | --help | --version\n"
          "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]... [--dosbox-conf FILE]\n"
          "\n"
@@ -281,6 +288,8 @@ const char* help_text() {
          "    --backup            first back the startup files up as CONFIG.SAV and\n"
          "                        AUTOEXEC.SAV\n"
          "    --dry-run           change nothing: print the differences and the copies\n"
+         "    --edit-setup        add to the emulator's configuration the lines that make\n"
+         "                        the drivers load (a backup NAME.sav made beside it)\n"
          "  --list-devices      print the devices: id, class, name and driver, tab-parted\n"
          "  -h, --help          print this text and exit\n"
          "  --version           print the version and the licence and exit\n"

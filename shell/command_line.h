@@ -24,7 +24,8 @@ enum class CommandAction {
 // was given; `quiet` leaves out the report after the run. `settings_file` is the settings
 // file --settings names, empty for the one in the working directory. The rest serve
 // --complete: `assignments` the FIELD=VALUE of each --set in order, `copy_from` the DOS
-// directory of --copy-from (empty without it), `backup` and `dry_run` their options.
+// directory of --copy-from (empty without it), `backup`, `dry_run` and `edit_setup` their
+// options.
 struct CommandLine {
   CommandAction action;
   DriveSpecs drives;
@@ -37,6 +38,7 @@ struct CommandLine {
   std::string copy_from;
   bool backup;
   bool dry_run;
+  bool edit_setup;  // --edit-setup: make the lines load in the emulator's configuration
   std::string error;
 };
 

@@ -58,6 +58,10 @@ TEST(CommandLine, ActionsAndErrors) {
       {{"--backup"}, CommandAction::usage_error},
       {{"--dry-run"}, CommandAction::usage_error},
       {{"--copy-from", "A:\\"}, CommandAction::usage_error},
+      // The set-up to edit is the one the drives come from.
+      {{"--complete", "--edit-setup", "--dosbox-conf", "d.conf"}, CommandAction::complete},
+      {{"--complete", "--edit-setup", "--drive", "C=/c"}, CommandAction::usage_error},
+      {{"--edit-setup", "--dosbox-conf", "d.conf"}, CommandAction::usage_error},
       {{"--complete", "--set"}, CommandAction::usage_error},
       {{"--complete", "--set", "pen_count"}, CommandAction::usage_error},
       {{"--complete", "--copy-from="}, CommandAction::usage_error},

@@ -13,6 +13,7 @@
 #include "settings/install_settings.h"
 #include "setups/dosbox_conf.h"
 #include "shell/complete_installation.h"
+#include "shell/setup_editing.h"
 
 namespace razadaruz {
 
@@ -90,33 +91,10 @@ void add_setup_advice(const std::vector<FileChange>& changes, const EmulatorSetu
   *report += std::string("Set-up read (") + emulator_title(setup.emulator) + "): " + files + "\n";
   for (const std::string& note : setup.notes)
     *report += "Note: " + text_for_people(note) + "\n";
-  if (!is_dosbox_family(setup.emulator) || setup.boots_dos_from_image) return;
-  const std::string autoexec_bat = boot_file("AUTOEXEC.BAT");
-  const std::string file = setup.files.empty() ? "" : text_for_people(setup.files.back());
-  if (holds_installers_bytes(changes, autoexec_bat) &&
-      !setup_autoexec_runs_batch(setup, settings.boot_drive)) {
-    // Right after the drive is mounted, so that the setting is made before anything the
-    // section starts afterwards (the program itself, an exit).
-    std::string where = "to [autoexec] in " + file + ", after a line that mounts " +
-                        std::string(1, upper_case_ascii(settings.boot_drive)) +
-                        ": (it has none yet)";
-    const SetupDrive* boot = setup_drive(setup, settings.boot_drive);
-    if (boot != nullptr && boot->line_number > 0) {
-      where = "to [autoexec] in " + text_for_people(boot->file) + ", right after the mount of " +
-              std::string(1, boot->letter) + ": on line " + std::to_string(boot->line_number);
-    } else if (boot != nullptr) {
-      where = "to [autoexec] in " + file;
-    }
-    *report += "DOSBox runs " + autoexec_bat +
-               " only when its [autoexec] section calls it: add this line " + where + ":\n    " +
-               dosbox_autoexec_call_line(settings.boot_drive) + "\n";
-  }
-  const std::string config_sys = boot_file("CONFIG.SYS");
-  if (holds_installers_bytes(changes, config_sys)) {
-    *report +=
-        "DOSBox reads no CONFIG.SYS unless a real DOS is booted in it (its boot command, "
-        "from a disk image): the DEVICE lines of " +
-        config_sys + " take effect only there.\n";
+  // What makes the lines the installer wrote take effect, once it wrote them.
+  if (holds_installers_bytes(changes, boot_file("AUTOEXEC.BAT")) ||
+      holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) {
+    *report += setup_advice(setup);
   }
 }
 

@@ -188,8 +188,9 @@ TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
       "  C:\\AUTOEXEC.BAT (<c>/AUTOEXEC.BAT)\n"
       "  C:\\LQ50\\GSS\\CGI.CFG (<c>/LQ50/GSS/CGI.CFG)\n";
   const std::string config_sys_note =
-      "DOSBox reads no CONFIG.SYS unless a real DOS is booted in it (its boot command, from a "
-      "disk image): the DEVICE lines of C:\\CONFIG.SYS take effect only there.\n";
+      "DOSBox 0.74 reads no CONFIG.SYS and loads no DOS device driver unless a real DOS is "
+      "booted in it from a disk image (its boot command): the DEVICE lines of C:\\CONFIG.SYS "
+      "take effect only there.\n";
   DosboxConf dosbox;
   dosbox.file = "/h/.dosbox/dosbox.conf";
   parse_dosbox_conf("[autoexec]\nmount c ~/c\nmount d /cd -t cdrom\n", "/h", "/w", &dosbox);
@@ -198,9 +199,9 @@ TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
             head + read +
                 "Note: /h/.dosbox/dosbox.conf:3: D: is a CD-ROM (/cd), not a drive for the "
                 "installer: skipped\n"
-                "DOSBox runs C:\\AUTOEXEC.BAT only when its [autoexec] section calls it: add "
-                "this line to [autoexec] in /h/.dosbox/dosbox.conf, right after the mount of "
-                "C: on line 2:\n"
+                "DOSBox 0.74 runs C:\\AUTOEXEC.BAT only when its [autoexec] section calls it: "
+                "add this line to [autoexec] in /h/.dosbox/dosbox.conf, right after the mount "
+                "of C: on line 2 (--edit-setup adds it):\n"
                 "    call C:\\AUTOEXEC.BAT\n" +
                 config_sys_note);
 

@@ -24,6 +24,7 @@
 #include "shell/installation_plan.h"
 #include "shell/main_menu.h"
 #include "shell/run_report.h"
+#include "shell/setup_editing.h"
 #include "shell/startup_backup.h"
 #include "writers/cgi_cfg.h"
 #include "writers/startup_file.h"
@@ -141,8 +142,17 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Emul
     InstallationPlan plan = plan_scripted_install(command_line, output_file_wanted);
     // --json tells the differences in the report.
     if (!command_line.json) outcome.output = plan_for_people(plan);
-    outcome.exit_status = plan.fails ? 3 : 0;
-    if (!command_line.quiet && !command_line.json) outcome.output += run_report({}, setup);
+    bool fails = plan.fails;
+    if (command_line.edit_setup && setup != nullptr) {
+      const std::string edit = dry_edit_setup(*setup, &fails);
+      if (!command_line.json) outcome.output += edit;
+    }
+    outcome.exit_status = fails ? 3 : 0;
+    // What the set-up needs once the files are written, as they would be.
+    if (!command_line.quiet && !command_line.json) {
+      outcome.output += run_report({}, setup);
+      if (setup != nullptr) outcome.output += setup_advice(*setup);
+    }
     outcome.plan = std::move(plan);
     set_unattended(false);
     return outcome;
@@ -170,6 +180,11 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Emul
   }
   if (!command_line.copy_from.empty()) copy_drivers(upper_case_ascii(command_line.copy_from));
   write_installation_files();
+  EmulatorSetup edited;
+  if (command_line.edit_setup && setup != nullptr) {
+    edit_setup(*setup, &edited);
+    setup = &edited;  // the report tells what the set-up needs now
+  }
   set_unattended(false);
   outcome.exit_status = any_step_failed() ? 3 : 0;
   if (!command_line.quiet && !command_line.json) {

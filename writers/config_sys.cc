@@ -12,12 +12,6 @@ namespace razadaruz {
 
 namespace {
 
-// "DEVICE=" and the directory, with a backslash before `file` unless the directory is a
-// drive's root, which ends in one.
-std::string device_line(const char* gss_dir, const std::string& file) {
-  return "DEVICE=" + join_dos_path(gss_dir, file) + "\r\n";
-}
-
 // Where the pair of DEVICE lines goes in the old file: the last line after the first that
 // names the base driver, and the line before it.
 struct PairPlace {
@@ -54,8 +48,9 @@ PairPlace find_pair_place(StartupSource* source, const char* base_driver_file) {
 // Writes the new CONFIG.SYS from the old one (null when there is none) into `sink`.
 bool stream_config_sys(StartupSource* source, StartupSink* sink, const char* gss_dir,
                        const char* driver_name, const char* base_driver_file) {
-  const std::string pair = device_line(gss_dir, std::string(driver_name) + ".SYS") +
-                           device_line(gss_dir, std::string(base_driver_file) + " /T");
+  std::string pair;
+  for (const std::string& driver : config_sys_drivers(gss_dir, driver_name, base_driver_file))
+    pair += "DEVICE=" + driver + "\r\n";
   if (source == nullptr) {
     const std::string contents = "FILES=20\r\nBUFFERS=20\r\n" + pair;
     sink_text(sink, contents.data(), contents.size());
@@ -77,6 +72,13 @@ bool stream_config_sys(StartupSource* source, StartupSink* sink, const char* gss
 }
 
 }  // namespace
+
+std::vector<std::string> config_sys_drivers(const char* gss_dir, const char* driver_name,
+                                            const char* base_driver_file) {
+  // A backslash before each file unless the directory is a drive's root, which ends in one.
+  return {join_dos_path(gss_dir, std::string(driver_name) + ".SYS"),
+          join_dos_path(gss_dir, std::string(base_driver_file) + " /T")};
+}
 
 std::string updated_config_sys(const std::string* old_contents, const char* gss_dir,
                                const char* driver_name, const char* base_driver_file) {
