@@ -65,8 +65,9 @@ void append_utf8(char32_t code, std::string* out) {
 
 // The character of the DOS byte `byte` in text (not on the screen).
 char32_t text_character(unsigned char byte) {
-  if (byte < 0x80) return byte;
-  return byte == 0xFF ? 0x00A0 : kCp437ToUnicode[byte];
+  // 00h to 7Fh are ASCII in text, controls included; FFh is the PC's non-breaking blank.
+  if (byte == 0xFF) return 0x00A0;
+  return (byte & 0x80) == 0 ? char32_t{byte} : kCp437ToUnicode[byte];
 }
 
 // The length of the valid UTF-8 sequence of two to four bytes at `at`, 0 when there is none.

@@ -29,8 +29,7 @@ const char* step_kind(const std::string& step) {
 
 // How a step ended, or for a dry run how it would end.
 std::string outcome(ChangeKind kind, bool dry_run) {
-  const std::string name = change_kind_name(kind);
-  if (!dry_run || kind == ChangeKind::unchanged || kind == ChangeKind::absent) return name;
+  if (!dry_run) return change_kind_name(kind);
   switch (kind) {
     case ChangeKind::written:
       return "would_write";
@@ -38,9 +37,11 @@ std::string outcome(ChangeKind kind, bool dry_run) {
       return "would_fail";
     case ChangeKind::declined:
       return "would_decline";
-    default:
-      return "would_" + name;
+    case ChangeKind::unchanged:
+    case ChangeKind::absent:
+      break;
   }
+  return change_kind_name(kind);
 }
 
 void optional_string(JsonWriter* json, const char* key, const std::string& utf8) {

@@ -240,6 +240,7 @@ std::set<std::string> written_files() {
 // Each step as "STEP DOS-PATH END", for comparing a plan with a record.
 std::vector<std::string> steps_of(const std::vector<FileChange>& changes) {
   std::vector<std::string> steps;
+  steps.reserve(changes.size());
   for (const FileChange& change : changes) {
     steps.push_back(change.step + " " + change.dos_path + " " + change_kind_name(change.kind));
   }
