@@ -21,6 +21,7 @@ struct View {
   std::string path;
   struct stat made_from {};
   int fd = -1;
+  BlockSums sums;
 };
 
 std::vector<View>& views() {
@@ -42,15 +43,16 @@ bool same_file_as(const struct stat& now, const struct stat& was) {
 
 // Puts `fd` as the view of `path`, made from the file `status` describes; the view it replaces
 // is closed only now, so that a new view never takes the number of the old one.
-void set_view(const std::string& path, const struct stat& status, int fd) {
+void set_view(const std::string& path, const struct stat& status, int fd, BlockSums sums) {
   View* view = view_of(path);
   if (view == nullptr) {
-    views().push_back(View{path, status, fd});
+    views().push_back(View{path, status, fd, std::move(sums)});
     return;
   }
   const int old = view->fd;
   view->fd = fd;
   view->made_from = status;
+  view->sums = std::move(sums);
   if (old >= 0) ::close(old);
 }
 
@@ -85,26 +87,33 @@ int raw_view_of(const std::string& path, ImageFormat format, std::string* error)
     *error = std::string("no file can hold its raw disk: ") + std::strerror(errno);
     return -1;
   }
-  if (!convert_to_raw(path, format, fd, disk_bytes, error)) {
+  BlockSums sums;
+  if (!convert_to_raw(path, format, fd, disk_bytes, error) || !sum_disk_blocks(fd, &sums, error)) {
     ::close(fd);
     return -1;
   }
-  set_view(path, status, fd);
+  set_view(path, status, fd, std::move(sums));
   return fd;
 }
 
-int last_raw_view_of(const std::string& path) {
-  const View* view = view_of(path);
-  return view == nullptr ? -1 : view->fd;
+bool take_raw_view(const std::string& path, ImageFormat format, int* fd, BlockSums* sums,
+                   std::string* error) {
+  if (raw_view_of(path, format, error) < 0) return false;
+  View* view = view_of(path);
+  *fd = view->fd;
+  *sums = std::move(view->sums);
+  view->fd = -1;
+  view->sums = BlockSums{};
+  return true;
 }
 
-void adopt_raw_view(const std::string& path, int fd) {
+void adopt_raw_view(const std::string& path, int fd, BlockSums sums) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     ::close(fd);
     return;
   }
-  set_view(path, status, fd);
+  set_view(path, status, fd, std::move(sums));
 }
 
 }  // namespace razadaruz

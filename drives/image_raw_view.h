@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "drives/disk_block_sums.h"
 #include "drives/image_format.h"
 
 namespace razadaruz {
@@ -14,12 +15,15 @@ namespace razadaruz {
 // this layer's to close. -1, with the reason in `error`, when it cannot be made.
 int raw_view_of(const std::string& path, ImageFormat format, std::string* error);
 
-// The view of `path` as it was made last, whether or not the image changed since; -1 if none.
-int last_raw_view_of(const std::string& path);
+// Hands the view of `path` (made now if it does not hold) over to a command that changes it:
+// its descriptor, now the caller's, and the sums of its blocks as it was made. False, with the
+// reason, when no view can be made.
+bool take_raw_view(const std::string& path, ImageFormat format, int* fd, BlockSums* sums,
+                   std::string* error);
 
-// Makes `fd`, the raw disk of the image at `path` as that file now is, its view; the layer
-// takes `fd` over.
-void adopt_raw_view(const std::string& path, int fd);
+// Makes `fd`, the raw disk of the image at `path` as that file now is, with the sums of its
+// blocks, its view; the layer takes `fd` over.
+void adopt_raw_view(const std::string& path, int fd, BlockSums sums);
 
 // An unnamed host file for the raw bytes of a disk: in `folder` where its file system makes
 // one (so that a copy of it can share its blocks), else in the folder for temporary files.

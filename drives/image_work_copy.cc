@@ -158,25 +158,37 @@ bool begin_change(int drive) {
   // Another run may have replaced the image since it was last listed, while this one waited
   // for the lock: the copy is of the image as it is now.
   check_listings(drive, image_fd);
-  // An image in a format of its own is changed in a copy of its raw disk.
-  int source_fd = image_fd;
-  off_t source_size = status.st_size;
+  // An image in a format of its own is changed in its raw disk, which the command takes.
+  int raw_fd = -1;
   std::string raw_error;
-  if (needs_qemu(state.layout.format) &&
-      !raw_disk_to_copy(state, &source_fd, &source_size, &raw_error)) {
-    ::close(image_fd);
-    unlock_folder(&state.lock);
-    return refuse(EIO, "the disk image cannot be read: " + raw_error);
+  if (needs_qemu(state.layout.format)) {
+    raw_fd = take_raw_disk(state, &raw_error);
+    if (raw_fd < 0) {
+      ::close(image_fd);
+      unlock_folder(&state.lock);
+      return refuse(EIO, "the disk image cannot be read: " + raw_error);
+    }
   }
+  const int source_fd = raw_fd >= 0 ? raw_fd : image_fd;
   // Nothing is written on a file system that does not check sound.
   std::string found;
   if (!image_file_system_sound_at(image_fd, source_fd, state.path, state.layout, &found)) {
     ::close(image_fd);
+    if (raw_fd >= 0) ::close(raw_fd);
     unlock_folder(&state.lock);
     return refuse(EIO, "the file system of the disk image " + found);
   }
   const size_t slash = state.path.find_last_of('/');
   state.work_path = folder_of(state.path) + "/." + state.path.substr(slash + 1) + ".razadaruz.tmp";
+  if (raw_fd >= 0) {
+    // The raw disk is the command's copy; the image's own is made when the command ends.
+    ::close(image_fd);
+    state.work_fd = raw_fd;
+    state.work_named = false;
+    state.changed = false;
+    state.broken = false;
+    return true;
+  }
   // The copy has no name until it is put in place, so that a run killed meanwhile leaves
   // nothing beside the image; where the folder's file system has no unnamed files, it is named
   // at once. What a killed run left at the name goes in either case.
@@ -201,8 +213,8 @@ bool begin_change(int drive) {
   }
   // A copy that is no reflink needs the room of the image's data beside it.
   uint64_t room = 0;
-  const uint64_t needed = room_for_copy_of(source_fd);
-  if (work_fd >= 0 && !reflink_whole_file(source_fd, work_fd) &&
+  const uint64_t needed = room_for_copy_of(image_fd);
+  if (work_fd >= 0 && !reflink_whole_file(image_fd, work_fd) &&
       room_in_folder(folder_of(state.path), &room) && room < needed) {
     ::close(image_fd);
     ::close(work_fd);
@@ -211,7 +223,7 @@ bool begin_change(int drive) {
     return refuse(ENOSPC, "not enough room beside the image for its working copy (" +
                               std::to_string((needed + mebibyte - 1) / mebibyte) + " MiB needed)");
   }
-  if (work_fd < 0 || !copy_whole_file(source_fd, work_fd, source_size)) {
+  if (work_fd < 0 || !copy_whole_file(image_fd, work_fd, status.st_size)) {
     const int error_number = errno;
     ::close(image_fd);
     if (work_fd >= 0) ::close(work_fd);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "drives/disk_block_sums.h"
 #include "drives/image_raw_view.h"
 #include "drives/image_work_copy.h"
 #include "drives/qemu_image.h"
@@ -18,89 +19,23 @@ namespace razadaruz {
 
 namespace {
 
-// The bytes compared at once, and the block a change is counted in.
-constexpr size_t chunk_bytes = 1 << 20;
-constexpr size_t block_bytes = 4096;
+// The raw disks commands have taken, by image, with the sums of their blocks as they were.
+struct TakenDisk {
+  std::string path;
+  int fd = -1;
+  BlockSums sums;
+};
 
-// The raw disk changed by the command last written back, and its image.
-int waiting_fd = -1;
-std::string waiting_path;
-
-void drop_waiting() {
-  if (waiting_fd >= 0) ::close(waiting_fd);
-  waiting_fd = -1;
-  waiting_path.clear();
+std::vector<TakenDisk>& taken_disks() {
+  static std::vector<TakenDisk> list;
+  return list;
 }
 
-bool read_whole(int fd, char* bytes, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) {
-      std::memset(bytes + done, 0, size - done);  // past the end reads as zeros
-      return true;
-    }
-    done += static_cast<size_t>(got);
+TakenDisk* taken_disk(const std::string& path) {
+  for (TakenDisk& disk : taken_disks()) {
+    if (disk.path == path) return &disk;
   }
-  return true;
-}
-
-// Adds the block at `offset` of `length` bytes to `ranges`, joining it to the last one when
-// they meet.
-void add_block(std::vector<ByteRange>* ranges, uint64_t offset, uint64_t length) {
-  if (!ranges->empty() && ranges->back().offset + ranges->back().length == offset) {
-    ranges->back().length += length;
-  } else {
-    ranges->push_back(ByteRange{offset, length});
-  }
-}
-
-// The ranges in which `changed` differs from `base`, block by block, over the stretches of
-// data of `changed`: a copy of `base` that only writes have changed holds data wherever
-// `base` does.
-bool changed_ranges(int base, int changed, std::vector<ByteRange>* ranges, std::string* error) {
-  struct stat base_status {};
-  struct stat changed_status {};
-  if (::fstat(base, &base_status) != 0 || ::fstat(changed, &changed_status) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  if (base_status.st_size != changed_status.st_size) {
-    *error = "the changed copy of its disk is not the size of its disk";
-    return false;
-  }
-  const off_t size = changed_status.st_size;
-  std::vector<char> old_bytes(chunk_bytes);
-  std::vector<char> new_bytes(chunk_bytes);
-  for (off_t data = 0; data < size;) {
-    data = ::lseek(changed, data, SEEK_DATA);
-    if (data < 0) {
-      if (errno == ENXIO) break;
-      *error = std::strerror(errno);
-      return false;
-    }
-    off_t hole = ::lseek(changed, data, SEEK_HOLE);
-    if (hole < 0 || hole > size) hole = size;
-    for (off_t at = data; at < hole;) {
-      const size_t length = static_cast<size_t>(std::min<off_t>(chunk_bytes, hole - at));
-      if (!read_whole(base, old_bytes.data(), length, at) ||
-          !read_whole(changed, new_bytes.data(), length, at)) {
-        *error = std::string("its disk cannot be read: ") + std::strerror(errno);
-        return false;
-      }
-      for (size_t block = 0; block < length; block += block_bytes) {
-        const size_t bytes = std::min(block_bytes, length - block);
-        if (std::memcmp(&old_bytes[block], &new_bytes[block], bytes) != 0) {
-          add_block(ranges, static_cast<uint64_t>(at) + block, bytes);
-        }
-      }
-      at += static_cast<off_t>(length);
-    }
-    data = hole;
-  }
-  return true;
+  return nullptr;
 }
 
 // Copies the image of `state` to its work path, keeping its owner, access and holes; gives the
@@ -137,28 +72,30 @@ int copy_image_beside(const ImageDrive& state, std::string* reason) {
 
 }  // namespace
 
-bool raw_disk_to_copy(const ImageDrive& state, int* fd, off_t* size, std::string* error) {
-  *fd = raw_view_of(state.path, state.layout.format, error);
-  struct stat status {};
-  if (*fd < 0) return false;
-  if (::fstat(*fd, &status) != 0) {
-    *error = std::strerror(errno);
-    return false;
+int take_raw_disk(const ImageDrive& state, std::string* error) {
+  TakenDisk* disk = taken_disk(state.path);
+  if (disk == nullptr) {
+    taken_disks().push_back(TakenDisk{state.path, -1, {}});
+    disk = &taken_disks().back();
   }
-  *size = status.st_size;
-  return true;
+  // What an earlier command took and did not put in place is of no use now.
+  if (disk->fd >= 0) ::close(disk->fd);
+  disk->fd = -1;
+  if (!take_raw_view(state.path, state.layout.format, &disk->fd, &disk->sums, error)) return -1;
+  const int fd = ::fcntl(disk->fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) *error = std::strerror(errno);
+  return fd;
 }
 
 bool write_back_changes(ImageDrive& state, std::string* reason) {
-  drop_waiting();
-  const int base = last_raw_view_of(state.path);
+  TakenDisk* disk = taken_disk(state.path);
   std::vector<ByteRange> ranges;
-  if (base < 0) {
+  if (disk == nullptr || disk->fd < 0) {
     *reason = "the raw disk it was changed from is gone";
     return false;
   }
-  if (!changed_ranges(base, state.work_fd, &ranges, reason)) return false;
-  // The raw copy may have had to take the name the image's copy takes.
+  if (!changed_disk_blocks(state.work_fd, &disk->sums, &ranges, reason)) return false;
+  // The raw disk may have had to take the name the image's copy takes.
   if (state.work_named) ::unlink(state.work_path.c_str());
   state.work_named = false;
   const int copy = copy_image_beside(state, reason);
@@ -172,18 +109,18 @@ bool write_back_changes(ImageDrive& state, std::string* reason) {
     ::unlink(state.work_path.c_str());
     return false;
   }
-  waiting_fd = state.work_fd;
-  waiting_path = state.path;
+  ::close(state.work_fd);
   state.work_fd = copy;
   state.work_named = true;
   return true;
 }
 
 void written_back_in_place(const std::string& path) {
-  if (waiting_fd < 0 || waiting_path != path) return;
-  adopt_raw_view(path, waiting_fd);
-  waiting_fd = -1;
-  waiting_path.clear();
+  TakenDisk* disk = taken_disk(path);
+  if (disk == nullptr || disk->fd < 0) return;
+  adopt_raw_view(path, disk->fd, std::move(disk->sums));
+  disk->fd = -1;
+  disk->sums = BlockSums{};
 }
 
 }  // namespace razadaruz

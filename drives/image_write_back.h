@@ -1,9 +1,11 @@
-// A command on an image in a format of its own (see qemu_image.h): the command changes a copy
-// of the image's raw disk, made from its view (image_raw_view.h); when it ends, the image is
-// copied beside itself, the ranges of the disk the command changed are written into that copy
-// through qemu-io and read back, and the copy is renamed over the image as a raw image's copy
-// is. The rest of the image (its format, options, snapshots, compressed or unallocated
-// clusters, backing file) is left as it was; for the files of the image drives.
+// A command on an image in a format of its own (see qemu_image.h): the command changes the
+// image's raw disk, its view (image_raw_view.h), which it takes over; when it ends, the image
+// is copied beside itself, the blocks of the disk the command changed (told by their sums) are
+// written into that copy through qemu-io and read back, and the copy is renamed over the image
+// as a raw image's copy is; the changed disk is then the new image's view. A command that does
+// not end so leaves no view behind: the next reads make one anew. The rest of the image (its
+// format, options, snapshots, compressed or unallocated clusters, backing file) is left as it was;
+// for the files of the image drives.
 #pragma once
 
 #include <sys/types.h>
@@ -14,9 +16,9 @@
 
 namespace razadaruz {
 
-// The raw disk a command's copy of the image of `state` starts from: its descriptor (not the
-// caller's to close) and size in `fd` and `size`; false with the reason in `error`.
-bool raw_disk_to_copy(const ImageDrive& state, int* fd, off_t* size, std::string* error);
+// The raw disk of the image of `state` for the command that begins to change it: a descriptor
+// of the caller's own, or -1 with the reason in `error`.
+int take_raw_disk(const ImageDrive& state, std::string* error);
 
 // Makes the copy that is renamed over the image of `state`: the image copied to
 // `state.work_path`, with what the command changed written into it and read back, and the

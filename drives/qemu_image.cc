@@ -228,7 +228,8 @@ struct Files {
 bool write_batch(const std::string& path, ImageFormat format, int raw_fd, const ByteRange* ranges,
                  size_t count, std::string* error) {
   Files sources;
-  std::vector<std::string> words = {"qemu-io", "-f", qemu_format_name(format)};
+  // Written back through the page cache: the copy is flushed whole before it is renamed.
+  std::vector<std::string> words = {"qemu-io", "-t", "writeback", "-f", qemu_format_name(format)};
   for (size_t i = 0; i < count; ++i) {
     const int fd = range_file(raw_fd, ranges[i]);
     if (fd < 0)
@@ -322,8 +323,8 @@ bool convert_to_raw(const std::string& path, ImageFormat format, int raw_fd, uin
     return refuse(error, std::string("its disk cannot be held: ") + std::strerror(errno));
   }
   const ProgramRun run = run_qemu(
-      {"qemu-img", "convert", "-U", "-n", "--target-is-zero", "-f", qemu_format_name(format), "-O",
-       "raw", path, "/dev/fd/" + std::to_string(first_fd_in_child)},
+      {"qemu-img", "convert", "-U", "-n", "--target-is-zero", "-W", "-f", qemu_format_name(format),
+       "-O", "raw", path, "/dev/fd/" + std::to_string(first_fd_in_child)},
       {{raw_fd, first_fd_in_child}});
   if (run.status != 0) return refuse(error, complaint("qemu-img", run, "it cannot be read"));
   return true;

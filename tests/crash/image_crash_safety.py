@@ -227,7 +227,9 @@ def main():
             raise SystemExit("a run over a stale hidden copy left the old image")
         shutil.rmtree(stale)
 
-        delays = [rng.uniform(0, took * 1.3) for _ in range(args.trials)]
+        # The trials run side by side, each slower than the run timed alone: the kills spread
+        # over twice its time, so that some land after its end.
+        delays = [rng.uniform(0, took * 2) for _ in range(args.trials)]
         failures = []
         states = {"old": 0, "new": 0}
         hidden = 0
