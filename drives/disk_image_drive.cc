@@ -116,6 +116,7 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
   drop_work_copy(state);
   state.path = image_path;
   state.layout = layout;
+  state.write_protected = false;
   state.listed_file = {};
   // A drive mapped during a command (a floppy image put in at the insert-disk prompt) joins it.
   state.in_command = !image_path.empty() && drive_command_under_way();
@@ -123,6 +124,10 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
   std::string found;
   state.damaged = !image_path.empty() && fsck_installed() &&
                   !image_file_system_sound(image_path, layout, &found);
+}
+
+void set_image_write_protected(int drive, bool write_protected) {
+  if (drive >= 0 && drive < image_drive_count) images[drive].write_protected = write_protected;
 }
 
 std::vector<std::string> images_with_changes_not_in_place() {

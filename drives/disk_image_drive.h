@@ -26,6 +26,10 @@ namespace razadaruz {
 // path makes it a drive that is no image.
 void map_image_drive(int drive, const std::string& image_path, const DiskImageLayout& layout);
 
+// Makes the image of `drive` a write-protected disk (its emulator's set-up marks it so), or
+// a disk that may be written; mapping the drive again lifts the protection.
+void set_image_write_protected(int drive, bool write_protected);
+
 // Whether `drive` is a disk image.
 bool is_image_drive(int drive);
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "drives/disk_image_test_fixture.h"
-#include "tests/host_probes.h"
 #include "drives/dos_drives.h"
 #include "drives/dos_drives_test_fixture.h"
 #include "host/host_program.h"
+#include "tests/host_probes.h"
 
 namespace razadaruz {
 namespace {
@@ -594,6 +594,38 @@ TEST_F(DiskImageDriveTest, DirectoriesOnTheImageAreEnteredAndNotOpened) {
   EXPECT_FALSE(replace_dos_file("C:\\CONFIG.SYS", "x", "C:\\ZQGSSCGI.TMP"));
   EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=20\r\n");
   EXPECT_EQ(tree(), "::/CONFIG.SYS\n::/LQ50/\n::/ZQGSSCGI.TMP/\n::/LQ50/CGI.CFG\n");
+}
+
+}  // namespace
+}  // namespace razadaruz
+
+namespace razadaruz {
+namespace {
+
+TEST_F(DiskImageDriveTest, AnImageItsSetUpMarksWriteProtectedIsAWriteProtectedDisk) {
+  // As set_up_drives maps the drives an emulator's set-up gives.
+  DriveSpecs given{};
+  given.any = true;
+  given.paths[drive_c] = hdd;
+  given.write_protected[drive_c] = true;
+  std::string error;
+  ASSERT_TRUE(set_up_drives(given, root, &error)) << error;
+  const ino_t before = inode_of(hdd);
+  std::string read;
+  EXPECT_TRUE(read_whole_dos_file("C:\\CONFIG.SYS", &read));
+  EXPECT_EQ(read, "FILES=20\r\n");
+  errno = 0;
+  EXPECT_FALSE(replace_dos_file("C:\\CONFIG.SYS", "NEW\r\n", nullptr));
+  EXPECT_EQ(errno, EROFS);
+  EXPECT_EQ(host_reason(errno, "?"), "the disk image is write-protected in the emulator's set-up");
+  EXPECT_FALSE(make_directory("C:\\LQ50"));
+  EXPECT_EQ(inode_of(hdd), before);
+  EXPECT_EQ(tree(), "::/CONFIG.SYS\n");
+  // The same image given without the mark is written.
+  given.write_protected[drive_c] = false;
+  ASSERT_TRUE(set_up_drives(given, root, &error)) << error;
+  EXPECT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "NEW\r\n", nullptr));
+  EXPECT_EQ(file("::/CONFIG.SYS"), "NEW\r\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "drives/drive_kinds.h"
 #include "drives/image_fsck.h"
 #include "drives/mtools.h"
+#include "drives/overlay_folder_drive.h"
 
 namespace razadaruz {
 
@@ -165,7 +166,9 @@ bool set_up_drives(const DriveSpecs& given, const std::string& working_directory
   if (given.any) {
     for (int drive = 0; drive < drive_count; ++drive) {
       const std::string path = absolute_folder(given.paths[drive], working_directory);
-      map_drive(drive, path);
+      const std::string overlay = absolute_folder(given.overlays[drive], working_directory);
+      map_drive(drive, overlay.empty() ? path : overlay);
+      if (!overlay.empty()) set_overlay_base(drive, path);
       drives[drive].partition = given.partitions[drive];
       if (path.empty() || !is_host_regular_file(path)) continue;
       // A file is a disk image; the command line has been checked, but the file may have
@@ -187,6 +190,7 @@ bool set_up_drives(const DriveSpecs& given, const std::string& working_directory
             "which is not installed, finds its file system sound";
       } else {
         map_image_drive(drive, real, layout);
+        set_image_write_protected(drive, given.write_protected[drive]);
         continue;
       }
       if (error != nullptr)
@@ -234,6 +238,7 @@ void map_drive(int drive, const std::string& host_folder) {
   drives[drive].folder = absolute_folder(host_folder, working_directory_now());
   drives[drive].partition = 0;
   directories[drive].clear();
+  set_overlay_base(drive, "");
   map_image_drive(drive, "", DiskImageLayout{});
 }
 

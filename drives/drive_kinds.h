@@ -58,6 +58,9 @@ extern const DriveKind host_folder_kind;
 // The kind of a FAT disk image mapped as a drive.
 extern const DriveKind disk_image_kind;
 
+// The kind of a host folder under an overlay folder (overlay_folder_drive.h).
+extern const DriveKind overlay_folder_kind;
+
 // The kind of drive `drive` as it is mapped now.
 const DriveKind& kind_of_drive(int drive);
 

@@ -34,6 +34,7 @@ struct WrittenEntry {
 struct ImageDrive {
   std::string path;  // empty when the drive is no image
   DiskImageLayout layout;
+  bool write_protected = false;  // the emulator's set-up marks the disk write-protected
   int work_fd = -1;         // the copy the command under way changes; -1 when none is under way
   std::string work_path;    // the name beside the image the copy takes to be renamed over it
   bool work_named = false;  // whether the copy has that name yet; it is unnamed where it can be

@@ -105,6 +105,10 @@ void drop_work_copy(ImageDrive& state) {
 
 std::string image_write_refusal(int drive, int* error_number) {
   const std::string& path = images[drive].path;
+  if (images[drive].write_protected) {
+    if (error_number != nullptr) *error_number = EROFS;
+    return "the disk image is write-protected in the emulator's set-up";
+  }
   FileHolder holder;
   if (find_writing_holder(path, &holder)) {
     if (error_number != nullptr) *error_number = EBUSY;

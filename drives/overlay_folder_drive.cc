@@ -1,0 +1,132 @@
+// The drive kind of a host folder under an overlay folder: lookups try the overlay first, and
+// writes are made in the overlay through the host folder kind's own functions.
+#include "drives/overlay_folder_drive.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "drives/dos_drive_map.h"
+#include "drives/drive_kinds.h"
+#include "host/folder_lock.h"
+#include "host/safe_replacement.h"
+
+namespace razadaruz {
+
+namespace {
+
+std::string bases[drive_count];
+
+// Whether `path` lies in `folder` (or is it).
+bool lies_in(const std::string& path, const std::string& folder) {
+  return path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool resolve(const DosPath& parsed, const std::string& place, const std::string& real_place,
+             LastLevel last, ResolvedPath* resolved, bool* outside) {
+  ResolvedPath above;
+  if (!host_folder_kind.resolve(parsed, place, real_place, last, &above, outside)) return false;
+  const std::string& base = bases[parsed.drive];
+  std::string real_base;
+  ResolvedPath beneath;
+  bool beneath_outside = false;
+  // What the overlay holds wins; beneath, only a path that goes further counts.
+  if (!above.exists() && real_path_of(base, &real_base) &&
+      host_folder_kind.resolve(parsed, base, real_base, last, &beneath, &beneath_outside) &&
+      beneath.existing > above.existing) {
+    *resolved = beneath;
+    return true;
+  }
+  *resolved = above;
+  return true;
+}
+
+// `resolved` as it stands in the overlay: a path found beneath is moved up, and the folders
+// on its way that the overlay lacks are made there. False when one cannot be made.
+bool in_overlay(const ResolvedPath& resolved, ResolvedPath* moved) {
+  *moved = resolved;
+  const std::string& base = bases[resolved.drive];
+  const std::string& overlay = drive_host_folder(resolved.drive);
+  if (base.empty() || !lies_in(resolved.host_path, base)) return true;
+  moved->host_path = overlay + resolved.host_path.substr(base.size());
+  moved->folder_host_path = overlay + resolved.folder_host_path.substr(base.size());
+  // The folders beneath keep their names in the overlay, level by level.
+  const std::string rest = moved->folder_host_path.substr(overlay.size());
+  const ScopedFolderLock lock(overlay, nullptr);
+  if (!rest.empty() && !lock.locked()) return false;
+  size_t at = 0;
+  while (at < rest.size()) {
+    const size_t next = rest.find('/', at + 1);
+    const std::string folder = overlay + rest.substr(0, next);
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+      note_commit();  // a change the record is yet to tell
+    } else if (errno != EEXIST || !is_host_directory(folder)) {
+      return false;
+    }
+    at = next == std::string::npos ? rest.size() : next;
+  }
+  struct stat status {};
+  const bool there = ::lstat(moved->host_path.c_str(), &status) == 0;
+  moved->existing = there ? moved->levels.size() : moved->levels.size() - 1;
+  return true;
+}
+
+bool make_directory_above(const ResolvedPath& resolved) {
+  ResolvedPath moved;
+  return in_overlay(resolved, &moved) && host_folder_kind.make_directory(moved);
+}
+
+bool create_empty_file(const ResolvedPath& resolved) {
+  ResolvedPath moved;
+  return in_overlay(resolved, &moved) && host_folder_kind.create_empty_file(moved);
+}
+
+bool begin_replacement(const ResolvedPath& target, const char* temporary_path,
+                       DosFileReplacement* replacement) {
+  ResolvedPath moved;
+  return in_overlay(target, &moved) &&
+         host_folder_kind.begin_replacement(moved, temporary_path, replacement);
+}
+
+std::string write_refusal(const ResolvedPath& directory) {
+  // A folder not yet in the overlay is made in the overlay's nearest folder that is.
+  ResolvedPath above = directory;
+  const std::string& base = bases[directory.drive];
+  if (!base.empty() && lies_in(directory.host_path, base)) {
+    above.host_path = drive_host_folder(directory.drive);
+  }
+  return host_folder_kind.write_refusal(above);
+}
+
+}  // namespace
+
+const DriveKind overlay_folder_kind = {
+    .name = "host folder under an overlay",
+    .resolve = resolve,
+    .is_directory = host_folder_kind.is_directory,
+    .is_file = host_folder_kind.is_file,
+    .can_enter = host_folder_kind.can_enter,
+    .open_file = host_folder_kind.open_file,
+    .make_directory = make_directory_above,
+    .create_empty_file = create_empty_file,
+    .begin_replacement = begin_replacement,
+    .finish_replacement = host_folder_kind.finish_replacement,
+    .same_file = host_folder_kind.same_file,
+    .write_refusal = write_refusal,
+};
+
+void set_overlay_base(int drive, const std::string& base) {
+  if (drive >= 0 && drive < drive_count) bases[drive] = base;
+}
+
+bool is_overlay_drive(int drive) {
+  return drive >= 0 && drive < drive_count && !bases[drive].empty();
+}
+
+const std::string& overlay_base(int drive) {
+  static const std::string none;
+  return is_overlay_drive(drive) ? bases[drive] : none;
+}
+
+}  // namespace razadaruz
