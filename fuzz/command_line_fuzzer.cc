@@ -93,7 +93,8 @@ bool same(const CommandLine& first, const CommandLine& second) {
     }
   }
   return first.action == second.action && first.drives.any == second.drives.any &&
-         first.monochrome == second.monochrome && first.dosbox_conf == second.dosbox_conf &&
+         first.monochrome == second.monochrome && first.setup == second.setup &&
+         first.emulator == second.emulator &&
          first.quiet == second.quiet && first.settings_file == second.settings_file &&
          first.assignments == second.assignments && first.copy_from == second.copy_from &&
          first.backup == second.backup && first.dry_run == second.dry_run &&
@@ -109,6 +110,8 @@ std::vector<std::string> written_out(const CommandLine& command_line) {
       return {"--version"};
     case CommandAction::list_devices:
       return {"--list-devices"};
+    case CommandAction::list_setups:
+      return {"--list-setups"};
     default:
       break;
   }
@@ -125,9 +128,13 @@ std::vector<std::string> written_out(const CommandLine& command_line) {
                           std::to_string(command_line.drives.partitions[i]));
     }
   }
-  if (!command_line.dosbox_conf.empty()) {
-    arguments.emplace_back("--dosbox-conf");
-    arguments.push_back(command_line.dosbox_conf);
+  if (!command_line.setup.empty()) {
+    arguments.emplace_back("--setup");
+    arguments.push_back(command_line.setup);
+  }
+  if (!command_line.emulator.empty()) {
+    arguments.emplace_back("--emulator");
+    arguments.push_back(command_line.emulator);
   }
   if (!command_line.settings_file.empty()) {
     arguments.emplace_back("--settings");
@@ -157,7 +164,8 @@ void check_parsed(const std::vector<std::string>& arguments, const CommandLine& 
   if (command_line.action == CommandAction::usage_error) return;
   const bool alone = command_line.action == CommandAction::help ||
                      command_line.action == CommandAction::version ||
-                     command_line.action == CommandAction::list_devices;
+                     command_line.action == CommandAction::list_devices ||
+                     command_line.action == CommandAction::list_setups;
   if (alone && arguments.size() != 1) {
     fuzz_failure("--help, --version or --list-devices was taken with other arguments", given);
   }
@@ -217,7 +225,7 @@ void check_drive_folders_on_scratch(const std::vector<std::string>& arguments,
     std::string& path = command_line.drives.paths[i];
     const int partition = command_line.drives.partitions[i];
     if (path.empty()) {
-      refused = refused || (partition != 0 && command_line.dosbox_conf.empty());
+      refused = refused || (partition != 0 && command_line.setup.empty());
       continue;
     }
     switch (path.size() % 3) {

@@ -1,10 +1,5 @@
 #include "setups/dosbox_conf.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -12,6 +7,7 @@
 #include "setups/autoexec_batch.h"
 #include "setups/dosbox_line_words.h"
 #include "setups/dosbox_mount_line.h"
+#include "setups/setup_files.h"
 
 namespace razadaruz {
 
@@ -35,6 +31,8 @@ void parse_dosbox_conf(const std::string& contents, const char* home,
   conf->notes.clear();
   conf->autoexec_lines.clear();
   conf->autoexec_line_numbers.clear();
+  conf->autoexec_files.clear();
+  conf->boots_image = false;
   std::istringstream lines(contents);
   std::string raw;
   bool in_autoexec = false;
@@ -52,12 +50,25 @@ void parse_dosbox_conf(const std::string& contents, const char* home,
     if (!in_autoexec) continue;
     conf->autoexec_lines.push_back(line);
     conf->autoexec_line_numbers.push_back(line_number);
-    const std::vector<Word> words = command_words(line);
+  }
+  mount_dosbox_autoexec(home, working_directory, conf);
+}
+
+const std::string& dosbox_line_file(const DosboxConf& conf, size_t index) {
+  return index < conf.autoexec_files.size() ? conf.autoexec_files[index] : conf.file;
+}
+
+void mount_dosbox_autoexec(const char* home, const std::string& working_directory,
+                           DosboxConf* conf) {
+  for (size_t index = 0; index < conf->autoexec_lines.size(); ++index) {
+    const std::vector<Word> words = command_words(conf->autoexec_lines[index]);
     if (words.empty()) continue;
     const std::string& command = words[0].text;
     const bool image_command = command == "imgmount" || command == "imgmount.com";
     if (image_command || command == "mount" || command == "mount.com") {
-      parse_mount_line(words, image_command, line_number, home, working_directory, conf);
+      parse_mount_line(words, image_command, index, home, working_directory, conf);
+    } else if (command == "boot" || command == "boot.com") {
+      conf->boots_image = true;  // a real DOS from a disk image: CONFIG.SYS is read
     }
   }
 }
@@ -66,33 +77,7 @@ bool read_dosbox_conf(const std::string& path, const char* home,
                       const std::string& working_directory, DosboxConf* conf, std::string* error) {
   conf->file = path;
   std::string contents;
-  // A FIFO or a device is never waited on, nor read without end: only a file is a
-  // configuration.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat status {};
-  if (fd >= 0 && ::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) &&
-      !S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    *error = "cannot read the DOSBox configuration " + path + ": it is not a regular file";
-    return false;
-  }
-  bool read_all = fd >= 0;
-  while (read_all) {
-    char buffer[8192];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      read_all = got == 0;
-      break;
-    }
-    contents.append(buffer, static_cast<size_t>(got));
-  }
-  if (!read_all) {
-    *error = "cannot read the DOSBox configuration " + path + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    return false;
-  }
-  ::close(fd);
+  if (!read_setup_file(path, "DOSBox configuration", &contents, error)) return false;
   parse_dosbox_conf(contents, home, working_directory, conf);
   if (conf->mounts.empty()) {
     *error = "the DOSBox configuration " + path +
@@ -126,9 +111,16 @@ bool apply_dosbox_conf(const DosboxConf& conf, DriveSpecs* given, std::string* e
 bool dosbox_autoexec_runs_batch(const DosboxConf& conf, char drive) {
   // A drive is there for the lines after the one that mounted it.
   const auto mounted = [&conf](char letter, size_t index) {
-    for (const DosboxMount& mount : conf.mounts)
-      if (mount.letter == letter && mount.line_number < conf.autoexec_line_numbers[index])
-        return true;
+    for (const DosboxMount& mount : conf.mounts) {
+      if (mount.letter != letter) continue;
+      if (mount.line_number == 0) return true;  // an automount folder, there before any line
+      for (size_t before = 0; before < index; ++before) {
+        if (conf.autoexec_line_numbers[before] == mount.line_number &&
+            dosbox_line_file(conf, before) == (mount.file.empty() ? conf.file : mount.file)) {
+          return true;
+        }
+      }
+    }
     return false;
   };
   return autoexec_lines_run_batch(conf.autoexec_lines, mounted, drive);
@@ -141,16 +133,30 @@ void dosbox_conf_as_setup(const DosboxConf& conf, Emulator member, EmulatorSetup
   setup->name = slash == std::string::npos ? conf.file : conf.file.substr(slash + 1);
   setup->files = {conf.file};
   setup->notes = conf.notes;
-  for (size_t i = 0; i < conf.autoexec_lines.size(); ++i)
-    setup->autoexec.push_back({conf.autoexec_lines[i], conf.file, conf.autoexec_line_numbers[i]});
+  setup->boots_dos_from_image = conf.boots_image;
+  for (size_t i = 0; i < conf.autoexec_lines.size(); ++i) {
+    setup->autoexec.push_back(
+        {conf.autoexec_lines[i], dosbox_line_file(conf, i), conf.autoexec_line_numbers[i]});
+  }
   for (const DosboxMount& mount : conf.mounts) {
+    const std::string& file = mount.file.empty() ? conf.file : mount.file;
     int index = -1;
-    for (size_t i = 0; i < conf.autoexec_line_numbers.size(); ++i)
-      if (conf.autoexec_line_numbers[i] == mount.line_number) index = static_cast<int>(i);
-    const bool image = mount.kind == DosboxDriveKind::image;
-    setup->drives.push_back({mount.letter, image ? SetupDriveKind::image : SetupDriveKind::folder,
-                             mount.path, "", false, conf.file, mount.line_number, index,
-                             image ? "imgmount" : "mount"});
+    for (size_t i = 0; i < setup->autoexec.size() && mount.line_number > 0; ++i) {
+      if (setup->autoexec[i].line_number == mount.line_number && setup->autoexec[i].file == file)
+        index = static_cast<int>(i);
+    }
+    SetupDriveKind kind = SetupDriveKind::folder;
+    const char* how = mount.line_number == 0 ? "automount" : "mount";
+    if (mount.kind == DosboxDriveKind::image) {
+      kind = SetupDriveKind::image;
+      const std::vector<Word> words =
+          index >= 0 ? command_words(setup->autoexec[static_cast<size_t>(index)].text)
+                     : std::vector<Word>{};
+      if (!words.empty() && words[0].text.rfind("imgmount", 0) == 0) how = "imgmount";
+    }
+    if (mount.kind == DosboxDriveKind::overlay) kind = SetupDriveKind::overlay;
+    setup->drives.push_back({mount.letter, kind, mount.path, mount.overlay, false, file,
+                             mount.line_number, index, how});
   }
 }
 

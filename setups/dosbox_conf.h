@@ -12,16 +12,20 @@ namespace razadaruz {
 
 // What a mount line makes of its letter.
 enum class DosboxDriveKind {
-  folder,  // mount X PATH: a host folder
-  image,   // imgmount X IMAGE -t floppy|hdd: a disk image
+  folder,   // mount X PATH: a host folder
+  image,    // imgmount X IMAGE -t floppy|hdd: a disk image
+  overlay,  // mount X OVERLAY -t overlay over a folder mounted at X before
 };
 
 // One drive letter the configuration mounts.
 struct DosboxMount {
   char letter;           // 'A' to 'Z'
   DosboxDriveKind kind;  //
-  std::string path;      // the host path, "~" expanded and made absolute
-  int line_number;       // of the line in the file, from 1
+  std::string path;      // the host path, "~" expanded and made absolute (of an overlay, the
+                         // folder beneath it)
+  int line_number;       // of the line in its file, from 1; 0 for an automount folder
+  std::string file;      // the file of that line; empty for the one in `DosboxConf::file`
+  std::string overlay;   // of an overlay, the overlay folder, absolute
 };
 
 // The drives of a configuration file and what the installer needs to say about it.
@@ -31,6 +35,12 @@ struct DosboxConf {
   std::vector<std::string> notes;           // mounts that were skipped, and why
   std::vector<std::string> autoexec_lines;  // the [autoexec] lines, blanks trimmed
   std::vector<int> autoexec_line_numbers;   // the line of each of them in the file, from 1
+  // The rules of the family member the lines are run for, and what they need. Only the
+  // lines of several files read in layers fill `autoexec_files`.
+  Emulator member = Emulator::dosbox;
+  std::string config_folder;                // the folder of the last file loaded, for -pr
+  std::vector<std::string> autoexec_files;  // the file of each line, when not `file`
+  bool boots_image = false;                 // a boot line boots DOS from a disk image
 };
 
 // Reads the [autoexec] mounts out of `contents`, the bytes of the file `conf->file`. `home`
@@ -39,6 +49,16 @@ struct DosboxConf {
 // by number) are skipped, most with a note.
 void parse_dosbox_conf(const std::string& contents, const char* home,
                        const std::string& working_directory, DosboxConf* conf);
+
+// Runs the mount and imgmount lines among `conf->autoexec_lines` (filled, with their line
+// numbers and files) in order, under the rules of `conf->member`, adding to the mounts that
+// are there already (automount folders). `home` and `working_directory` are as for
+// parse_dosbox_conf.
+void mount_dosbox_autoexec(const char* home, const std::string& working_directory,
+                           DosboxConf* conf);
+
+// The file of the [autoexec] line `index` of `conf`.
+const std::string& dosbox_line_file(const DosboxConf& conf, size_t index);
 
 // Reads the file `path` and parses it. Gives false with a reason in `error` when the file
 // cannot be read or mounts no drive.

@@ -14,10 +14,11 @@ namespace razadaruz {
 // word after it as its value.
 bool mount_option_takes_value(const std::string& name);
 
-// Reads one mount or imgmount line of [autoexec] into `conf`: `words` are its words as
-// command_words gives them, `image_command` says whether it is imgmount, and `home` and
-// `working_directory` are as parse_dosbox_conf takes them.
-void parse_mount_line(const std::vector<Word>& words, bool image_command, int line_number,
+// Reads the mount or imgmount line `index` of `conf->autoexec_lines` into `conf`, under the
+// rules of `conf->member`: `words` are its words as command_words gives them, `image_command`
+// says whether it is imgmount, and `home` and `working_directory` are as parse_dosbox_conf
+// takes them.
+void parse_mount_line(const std::vector<Word>& words, bool image_command, size_t index,
                       const char* home, const std::string& working_directory, DosboxConf* conf);
 
 }  // namespace razadaruz

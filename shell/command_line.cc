@@ -7,6 +7,7 @@
 #include "drives/image_fsck.h"
 #include "host/host_files.h"
 #include "host/text_helpers.h"
+#include "setups/emulator_setup.h"
 
 namespace razadaruz {
 
@@ -110,13 +111,34 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       if (!apply_drive(command_line, value, home)) {
         return usage_error("bad drive '" + value + "': expected LETTER=DIR with a letter A to Z");
       }
-    } else if (is_option(argument, "--dosbox-conf")) {
+    } else if (is_option(argument, "--dosbox-conf") || is_option(argument, "--setup")) {
+      // --dosbox-conf FILE is --setup FILE --emulator dosbox.
+      const bool dosbox_conf = is_option(argument, "--dosbox-conf");
+      const char* name = dosbox_conf ? "--dosbox-conf" : "--setup";
       std::string value;
-      if (!option_value("--dosbox-conf", argc, argv, &i, &value)) {
-        return usage_error("--dosbox-conf needs a FILE");
+      if (!option_value(name, argc, argv, &i, &value)) {
+        return usage_error(std::string(name) +
+                           (dosbox_conf ? " needs a FILE" : " needs a FILE, DIR or EMULATOR"));
       }
-      if (!command_line.dosbox_conf.empty()) return usage_error("--dosbox-conf given twice");
-      command_line.dosbox_conf = expand_home(value, home);
+      if (!command_line.setup.empty()) return usage_error("--setup or --dosbox-conf given twice");
+      command_line.setup = expand_home(value, home);
+      if (dosbox_conf) {
+        if (!command_line.emulator.empty() && command_line.emulator != "dosbox")
+          return usage_error("--dosbox-conf reads DOSBox 0.74's file, not " +
+                             command_line.emulator + "'s: give --setup FILE");
+        command_line.emulator = "dosbox";
+      }
+    } else if (is_option(argument, "--emulator")) {
+      std::string value;
+      Emulator emulator = Emulator::dosbox;
+      if (!option_value("--emulator", argc, argv, &i, &value) ||
+          !emulator_named(value, &emulator)) {
+        return usage_error("--emulator needs one of dosbox, dosbox-staging, dosbox-x, 86box, "
+                           "pcem");
+      }
+      if (!command_line.emulator.empty() && command_line.emulator != emulator_name(emulator))
+        return usage_error("--emulator given twice, or with --dosbox-conf");
+      command_line.emulator = emulator_name(emulator);
     } else if (is_option(argument, "--partition")) {
       std::string value;
       if (!option_value("--partition", argc, argv, &i, &value)) {
@@ -132,6 +154,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       command_line.json = true;
     } else if (argument == "--complete") {
       complete = true;
+    } else if (argument == "--list-setups") {
+      if (argc != 1) return usage_error("--list-setups takes no other options");
+      command_line.action = CommandAction::list_setups;
     } else if (argument == "--list-devices") {
       if (argc != 1) return usage_error("--list-devices takes no other options");
       command_line.action = CommandAction::list_devices;
@@ -178,6 +203,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
   if (command_line.json && command_line.quiet) {
     return usage_error("--json and --quiet exclude each other");
   }
+  if (!command_line.emulator.empty() && command_line.setup.empty())
+    return usage_error("--emulator needs --setup");
   if (complete) {
     if (command_line.monochrome) return usage_error("--monochrome draws no screen with --complete");
     if (command_line.edit_setup && command_line.dosbox_conf.empty()) {
@@ -202,8 +229,8 @@ void check_drive_folders(CommandLine& command_line) {
                                          std::string(1, static_cast<char>('A' + i)) + "=" +
                                          std::to_string(partition);
     if (path.empty()) {
-      // The DOSBox configuration, applied later, may still give the drive its image.
-      if (partition != 0 && command_line.dosbox_conf.empty()) {
+      // The emulator's set-up, applied later, may still give the drive its image.
+      if (partition != 0 && command_line.setup.empty()) {
         return refuse(partition_option + ": drive " + drive_name(i) + " is not given");
       }
       continue;

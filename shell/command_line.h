@@ -15,13 +15,16 @@ enum class CommandAction {
   version,       // print the version
   complete,      // complete the installation without the screens (--complete)
   list_devices,  // print the device catalogue
+  list_setups,   // print the emulators' set-ups found in their usual places
   usage_error,   // a bad option: print `error` and the usage line, exit with status 2
 };
 
 // The parsed command line. `drives` holds the host folder or disk image that --drive gives
 // for each letter and the MBR entry that --partition names for its image.
-// `dosbox_conf` is the DOSBox configuration file that maps the other drives, empty when none
-// was given; `quiet` leaves out the report after the run. `settings_file` is the settings
+// `setup` is the emulator's set-up that maps the other drives (--setup WHERE, or the file of
+// --dosbox-conf), empty when none was given, and `emulator` the emulator --emulator names (or
+// "dosbox" for --dosbox-conf), empty for one told by the set-up itself; `quiet` leaves out
+// the report after the run. `settings_file` is the settings
 // file --settings names, empty for the one in the working directory. The rest serve
 // --complete: `assignments` the FIELD=VALUE of each --set in order, `copy_from` the DOS
 // directory of --copy-from (empty without it), `backup`, `dry_run` and `edit_setup` their
@@ -30,7 +33,8 @@ struct CommandLine {
   CommandAction action;
   DriveSpecs drives;
   bool monochrome;  // --monochrome: the screens without colour
-  std::string dosbox_conf;
+  std::string setup;
+  std::string emulator;
   bool quiet;
   bool json;  // --json: the report as one JSON object
   std::string settings_file;
@@ -43,13 +47,13 @@ struct CommandLine {
 };
 
 // Parses the arguments after the program name. `home` (the user's home folder, may be null)
-// expands a leading "~/" of a drive's folder and of the DOSBox configuration file.
+// expands a leading "~/" of a drive's folder and of the set-up's path.
 CommandLine parse_command_line(int argc, const char* const* argv, const char* home);
 
 // Turns the command line into a usage error when a drive's path exists but is neither a folder
 // nor a disk image that probe_disk_image accepts (with the drive's --partition), or when a
 // --partition names a drive whose path is not an image file. A --partition for a letter
-// with no path is left to the DOSBox configuration when there is one.
+// with no path is left to the emulator's set-up when there is one.
 void check_drive_folders(CommandLine& command_line);
 
 // The one-line usage text, ended by a line feed.

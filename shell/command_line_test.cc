@@ -129,11 +129,12 @@ TEST(CommandLine, CompleteKeepsItsValuesInOrder) {
 TEST(CommandLine, DosboxConfAndQuiet) {
   CommandLine command_line = parse({"--dosbox-conf", "~/.dosbox/d.conf", "--quiet"});
   ASSERT_EQ(command_line.action, CommandAction::run);
-  EXPECT_EQ(command_line.dosbox_conf, "/home/u/.dosbox/d.conf");
+  EXPECT_EQ(command_line.setup, "/home/u/.dosbox/d.conf");
+  EXPECT_EQ(command_line.emulator, "dosbox");  // --dosbox-conf is DOSBox 0.74's file
   EXPECT_TRUE(command_line.quiet);
   EXPECT_FALSE(command_line.drives.any);  // its drives are read later, under the --drive ones
   command_line = parse({"--dosbox-conf=rel.conf", "--drive", "C=/c"});
-  EXPECT_EQ(command_line.dosbox_conf, "rel.conf");
+  EXPECT_EQ(command_line.setup, "rel.conf");
   EXPECT_FALSE(command_line.quiet);
 }
 

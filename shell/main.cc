@@ -18,7 +18,7 @@
 #include "records/host_changes.h"
 #include "settings/device_listing.h"
 #include "settings/install_settings.h"
-#include "setups/dosbox_conf.h"
+#include "setups/setup_formats.h"
 #include "shell/command_line.h"
 #include "shell/complete_installation.h"
 #include "shell/json_report.h"
@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
       return print_and_exit_status(version_text(RAZADARUZ_VERSION));
     case CommandAction::list_devices:
       return print_and_exit_status(device_listing());
+    case CommandAction::list_setups:
+      break;
     case CommandAction::usage_error:
       say_error(command_line.error);
       std::fputs(usage_line(), stderr);
@@ -182,23 +184,29 @@ int main(int argc, char** argv) {
     case CommandAction::complete:
       break;
   }
+  // --list-setups, and a set-up's files, look where the emulators look for this user.
+  const auto places = [home](const char* working_directory) {
+    return setup_places(home, std::getenv("XDG_CONFIG_HOME"), std::getenv("XDG_DATA_HOME"),
+                        std::getenv("XDG_DATA_DIRS"), working_directory);
+  };
   if (!command_line.settings_file.empty()) settings_file_path = command_line.settings_file;
   char working_directory[PATH_MAX];
   if (getcwd(working_directory, sizeof working_directory) == nullptr) {
     std::perror("razadaruz: cannot tell the working directory");
     return 1;
   }
-  // The emulator's configuration maps the drives that --drive leaves; it is refused, as a bad
-  // option is, before anything is changed.
+  if (command_line.action == CommandAction::list_setups) {
+    return print_and_exit_status(list_setups(places(working_directory)));
+  }
+  // The emulator's set-up maps the drives that --drive leaves; it is refused, as a bad option
+  // is, before anything is changed.
   EmulatorSetup setup;
-  const bool drives_from_setup = !command_line.dosbox_conf.empty();
+  const bool drives_from_setup = !command_line.setup.empty();
   if (drives_from_setup) {
     std::string conf_error;
-    DosboxConf dosbox;
-    const bool read =
-        read_dosbox_conf(command_line.dosbox_conf, home, working_directory, &dosbox, &conf_error);
-    if (read) dosbox_conf_as_setup(dosbox, Emulator::dosbox, &setup);
-    if (!read || !apply_setup(setup, &command_line.drives, &conf_error)) {
+    if (!read_setup(command_line.setup, command_line.emulator, places(working_directory), &setup,
+                    &conf_error) ||
+        !apply_setup(setup, &command_line.drives, &conf_error)) {
       say_error(conf_error);
       return 2;
     }

@@ -1,0 +1,125 @@
+#include "setups/setup_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "setups/dosbox_line_words.h"
+
+namespace razadaruz {
+
+bool read_setup_file(const std::string& path, const char* what, std::string* contents,
+                     std::string* error) {
+  contents->clear();
+  const std::string named = std::string("cannot read the ") + what + " " + path + ": ";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = named + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    *error = named + "it is not a regular file";
+    return false;
+  }
+  for (;;) {
+    char buffer[8192];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = named + std::strerror(errno);
+      ::close(fd);
+      contents->clear();
+      return false;
+    }
+    if (got == 0) break;
+    contents->append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return true;
+}
+
+std::vector<IniEntry> ini_entries(const std::string& contents) {
+  std::vector<IniEntry> entries;
+  std::istringstream lines(contents);
+  std::string raw;
+  std::string section;
+  int line_number = 0;
+  while (std::getline(lines, raw)) {
+    ++line_number;
+    const std::string line = trimmed(raw);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      const size_t close = line.find(']');
+      if (close != std::string::npos) section = lower(trimmed(line.substr(1, close - 1)));
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    entries.push_back(
+        {section, lower(trimmed(line.substr(0, equals))), trimmed(line.substr(equals + 1)),
+         line_number});
+  }
+  return entries;
+}
+
+const IniEntry* ini_value(const std::vector<IniEntry>& entries, const std::string& section,
+                          const std::string& key) {
+  const IniEntry* found = nullptr;
+  for (const IniEntry& entry : entries)
+    if (entry.section == section && entry.key == key) found = &entry;
+  return found;
+}
+
+std::vector<std::string> folder_names(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return names;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool is_setup_folder(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool is_setup_file(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool same_setup_entry(const std::string& first, const std::string& second) {
+  struct stat one {};
+  struct stat other {};
+  if (::stat(first.c_str(), &one) != 0 || ::stat(second.c_str(), &other) != 0)
+    return first == second;
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+std::string path_from(const std::string& base, const std::string& path) {
+  if (path.empty() || path[0] == '/' || base.empty()) return path;
+  return base.back() == '/' ? base + path : base + "/" + path;
+}
+
+std::string base_name(const std::string& path) {
+  std::string text = path;
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
+  const size_t slash = text.rfind('/');
+  return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+}  // namespace razadaruz
