@@ -94,11 +94,10 @@ bool same(const CommandLine& first, const CommandLine& second) {
   }
   return first.action == second.action && first.drives.any == second.drives.any &&
          first.monochrome == second.monochrome && first.setup == second.setup &&
-         first.emulator == second.emulator &&
-         first.quiet == second.quiet && first.settings_file == second.settings_file &&
-         first.assignments == second.assignments && first.copy_from == second.copy_from &&
-         first.backup == second.backup && first.dry_run == second.dry_run &&
-         first.error == second.error;
+         first.emulator == second.emulator && first.quiet == second.quiet &&
+         first.settings_file == second.settings_file && first.assignments == second.assignments &&
+         first.copy_from == second.copy_from && first.backup == second.backup &&
+         first.dry_run == second.dry_run && first.error == second.error;
 }
 
 // The arguments that ask for `command_line`, each option once in its plain spelling.

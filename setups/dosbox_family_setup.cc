@@ -150,8 +150,8 @@ bool read_dosbox_family(Emulator member, const std::vector<std::string>& files,
   conf.member = member;
   conf.config_folder = folder_of(read.back().path);
   // Each file's [autoexec] adds to those before it; dosbox-staging may keep the last one only.
-  const bool overwrite = member == Emulator::dosbox_staging &&
-                         dosbox_setting(read, "autoexec_section") == "overwrite";
+  const bool overwrite =
+      member == Emulator::dosbox_staging && dosbox_setting(read, "autoexec_section") == "overwrite";
   size_t first = 0;
   if (overwrite) {
     for (size_t i = 0; i < read.size(); ++i)
@@ -182,9 +182,8 @@ bool read_dosbox_family(Emulator member, const std::vector<std::string>& files,
   return true;
 }
 
-bool read_dosbox_member_setup(Emulator member, const std::string& where,
-                              const SetupPlaces& places, EmulatorSetup* setup,
-                              std::string* error) {
+bool read_dosbox_member_setup(Emulator member, const std::string& where, const SetupPlaces& places,
+                              EmulatorSetup* setup, std::string* error) {
   const std::string given = where.empty() ? "" : path_from(places.working_directory, where);
   if (!given.empty() && !is_setup_file(given)) {
     std::string contents;

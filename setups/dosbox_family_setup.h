@@ -21,9 +21,8 @@ bool read_dosbox_family(Emulator member, const std::vector<std::string>& files,
 
 // Reads the configuration `where` (a file; empty for the files the member loads with no
 // arguments), for `member`, with the files the member layers with it.
-bool read_dosbox_member_setup(Emulator member, const std::string& where,
-                              const SetupPlaces& places, EmulatorSetup* setup,
-                              std::string* error);
+bool read_dosbox_member_setup(Emulator member, const std::string& where, const SetupPlaces& places,
+                              EmulatorSetup* setup, std::string* error);
 
 // The configuration files in the usual places of every member, each read as its member
 // reads it alone.

@@ -59,13 +59,13 @@ bool member_of_name(const std::string& path, Emulator* member) {
 
 // The sections and settings that only one member has.
 bool member_of_sections(const std::string& contents, Emulator* member) {
-  static const char* const staging_sections[] = {"mouse",   "capture",  "composite",
-                                                 "voodoo",  "fluidsynth", "mt32",
-                                                 "ethernet", "reelmagic", "soundcanvas"};
+  static const char* const staging_sections[] = {"mouse",    "capture",    "composite",
+                                                 "voodoo",   "fluidsynth", "mt32",
+                                                 "ethernet", "reelmagic",  "soundcanvas"};
   static const char* const staging_settings[] = {"autoexec_section", "automount",
                                                  "startup_verbosity"};
-  static const char* const x_sections[] = {"pc98", "ide", "fdc", "ttf", "4dos", "config",
-                                           "vsync", "log", "dosv"};
+  static const char* const x_sections[] = {"pc98",   "ide",   "fdc", "ttf", "4dos",
+                                           "config", "vsync", "log", "dosv"};
   bool staging = false;
   bool x = false;
   std::istringstream lines(contents);
@@ -97,7 +97,8 @@ bool member_of_sections(const std::string& contents, Emulator* member) {
 std::string last_conf(const std::string& folder, const char* start) {
   std::string found;
   for (const std::string& name : folder_names(folder)) {
-    if (starts_with(name, start) && name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0)
+    if (starts_with(name, start) && name.size() > 5 &&
+        name.compare(name.size() - 5, 5, ".conf") == 0)
       found = path_from(folder, name);
   }
   return found;

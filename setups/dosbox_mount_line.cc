@@ -31,8 +31,8 @@ bool ends_with(const std::string& text, const char* end) {
 }
 
 // "mount X OVERLAY -t overlay": the folder mounted at X already is seen through OVERLAY.
-void add_overlay(const std::string& where, char letter, const std::string& overlay,
-                 int line_number, const std::string& file, DosboxConf* conf) {
+void add_overlay(const std::string& where, char letter, const std::string& overlay, int line_number,
+                 const std::string& file, DosboxConf* conf) {
   const std::string drive = std::string(1, letter) + ":";
   for (DosboxMount& mount : conf->mounts) {
     if (mount.letter != letter) continue;
@@ -165,8 +165,8 @@ void parse_mount_line(const std::vector<Word>& words, bool image_command, size_t
     }
   }
   conf->mounts.push_back(DosboxMount{letter,
-                                     image ? DosboxDriveKind::image : DosboxDriveKind::folder,
-                                     path, line_number, file == conf->file ? "" : file, ""});
+                                     image ? DosboxDriveKind::image : DosboxDriveKind::folder, path,
+                                     line_number, file == conf->file ? "" : file, ""});
 }
 
 }  // namespace razadaruz

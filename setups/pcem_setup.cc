@@ -40,7 +40,8 @@ bool read_machine(const std::string& file, const SetupPlaces& places, EmulatorSe
                              entry->line_number, -1, key.key});
   }
   if (setup->drives.empty()) {
-    *error = "the PCem machine " + file + " has no hard disk or floppy image (hdc_fn, hdd_fn, "
+    *error = "the PCem machine " + file +
+             " has no hard disk or floppy image (hdc_fn, hdd_fn, "
              "disc_a, disc_b)";
     return false;
   }
@@ -61,7 +62,8 @@ bool is_pcem_config(const std::string& path, const std::string& contents) {
 
 bool read_pcem_setup(const std::string& where, const std::string& machine,
                      const SetupPlaces& places, EmulatorSetup* setup, std::string* error) {
-  if (!where.empty()) return read_machine(path_from(places.working_directory, where), places, setup, error);
+  if (!where.empty())
+    return read_machine(path_from(places.working_directory, where), places, setup, error);
   if (configs_folder(places).empty()) {
     *error = "there is no PCem machine " + machine + ": HOME is not set";
     return false;

@@ -63,9 +63,8 @@ std::vector<IniEntry> ini_entries(const std::string& contents) {
     }
     const size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
-    entries.push_back(
-        {section, lower(trimmed(line.substr(0, equals))), trimmed(line.substr(equals + 1)),
-         line_number});
+    entries.push_back({section, lower(trimmed(line.substr(0, equals))),
+                       trimmed(line.substr(equals + 1)), line_number});
   }
   return entries;
 }
@@ -110,8 +109,29 @@ bool same_setup_entry(const std::string& first, const std::string& second) {
 }
 
 std::string path_from(const std::string& base, const std::string& path) {
-  if (path.empty() || path[0] == '/' || base.empty()) return path;
-  return base.back() == '/' ? base + path : base + "/" + path;
+  if (path.empty()) return path;
+  const std::string joined = path[0] == '/' || base.empty()
+                                 ? path
+                                 : (base.back() == '/' ? base + path : base + "/" + path);
+  if (joined[0] != '/') return joined;
+  // "." and ".." levels are taken away, as the emulators' own paths read to people.
+  std::vector<std::string> levels;
+  size_t start = 1;
+  while (start <= joined.size()) {
+    size_t end = joined.find('/', start);
+    if (end == std::string::npos) end = joined.size();
+    const std::string level = joined.substr(start, end - start);
+    if (level == "..") {
+      if (!levels.empty()) levels.pop_back();
+    } else if (!level.empty() && level != ".") {
+      levels.push_back(level);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string& level : levels)
+    result += "/" + level;
+  return result.empty() ? "/" : result;
 }
 
 std::string base_name(const std::string& path) {

@@ -41,7 +41,8 @@ bool is_setup_file(const std::string& path);
 // either cannot be seen.
 bool same_setup_entry(const std::string& first, const std::string& second);
 
-// `path` made absolute against `base` (unchanged when it is absolute or `base` is empty).
+// `path` made absolute against `base` (not when `base` is empty), its "." and ".." levels
+// taken away.
 std::string path_from(const std::string& base, const std::string& path);
 
 // The last level of `path`: "dosbox.conf" of "/a/dosbox.conf".

@@ -99,7 +99,7 @@ bool read_setup(const std::string& where, const std::string& emulator, const Set
   }
   const size_t colon = where.find(':');
   if (colon != std::string::npos && emulator_named(where.substr(0, colon), &named) &&
-      format_of(named).prefix != nullptr && where.find('/') == std::string::npos) {
+      format_of(named).prefix != nullptr) {
     const std::string machine = where.substr(colon + 1);
     if (!plain_name(machine)) {
       *error = "bad machine name '" + machine + "' in --setup " + where;

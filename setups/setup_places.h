@@ -11,11 +11,11 @@ namespace razadaruz {
 // The user's folders, as the emulators find them: HOME and the XDG base folders (their
 // defaults filled in when the variables are unset or not absolute), and the working directory.
 struct SetupPlaces {
-  std::string home;               // empty when HOME is unset
-  std::string xdg_config_home;    // $XDG_CONFIG_HOME, else HOME/.config
-  std::string xdg_data_home;      // $XDG_DATA_HOME, else HOME/.local/share
+  std::string home;                        // empty when HOME is unset
+  std::string xdg_config_home;             // $XDG_CONFIG_HOME, else HOME/.config
+  std::string xdg_data_home;               // $XDG_DATA_HOME, else HOME/.local/share
   std::vector<std::string> xdg_data_dirs;  // $XDG_DATA_DIRS, else /usr/local/share, /usr/share
-  std::string working_directory;  // absolute
+  std::string working_directory;           // absolute
 };
 
 // The places from the environment's values (each may be null).

@@ -133,8 +133,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       Emulator emulator = Emulator::dosbox;
       if (!option_value("--emulator", argc, argv, &i, &value) ||
           !emulator_named(value, &emulator)) {
-        return usage_error("--emulator needs one of dosbox, dosbox-staging, dosbox-x, 86box, "
-                           "pcem");
+        return usage_error(
+            "--emulator needs one of dosbox, dosbox-staging, dosbox-x, 86box, "
+            "pcem");
       }
       if (!command_line.emulator.empty() && command_line.emulator != emulator_name(emulator))
         return usage_error("--emulator given twice, or with --dosbox-conf");

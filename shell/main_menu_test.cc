@@ -1,5 +1,5 @@
-#include "shell/complete_installation.h"
 #include "shell/main_menu.h"
+#include "shell/complete_installation.h"
 
 #include <gtest/gtest.h>
 

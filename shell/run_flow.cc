@@ -7,13 +7,13 @@
 #include <string>
 
 #include "console/console.h"
+#include "host/host_files.h"
 #include "records/critical_error.h"
 #include "records/host_changes.h"
-#include "host/host_files.h"
-#include "terminal/machine.h"
 #include "settings/install_settings.h"
 #include "shell/main_menu.h"
 #include "shell/notice_screens.h"
+#include "terminal/machine.h"
 
 namespace razadaruz {
 
