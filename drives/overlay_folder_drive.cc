@@ -114,6 +114,11 @@ const DriveKind overlay_folder_kind = {
     .finish_replacement = host_folder_kind.finish_replacement,
     .same_file = host_folder_kind.same_file,
     .write_refusal = write_refusal,
+    // The overlay is the drive's folder: its lock is the one a run holds, and its changes are
+    // in place as each is made.
+    .lock_folder = host_folder_kind.lock_folder,
+    .begin_command = host_folder_kind.begin_command,
+    .end_command = host_folder_kind.end_command,
 };
 
 void set_overlay_base(int drive, const std::string& base) {
