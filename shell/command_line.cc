@@ -208,8 +208,9 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
     return usage_error("--emulator needs --setup");
   if (complete) {
     if (command_line.monochrome) return usage_error("--monochrome draws no screen with --complete");
-    if (command_line.edit_setup && command_line.dosbox_conf.empty()) {
-      return usage_error("--edit-setup needs the emulator's set-up: --dosbox-conf FILE");
+    if (command_line.edit_setup && command_line.setup.empty()) {
+      return usage_error(
+          "--edit-setup needs the emulator's set-up: --setup WHERE or --dosbox-conf FILE");
     }
     command_line.action = CommandAction::complete;
   } else if (complete_only != nullptr) {
