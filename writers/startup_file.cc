@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "drives/dos_drives.h"
 #include "dostext/dos_text.h"
+#include "drives/dos_drives.h"
 #include "host/text_helpers.h"
 
 namespace razadaruz {
@@ -109,17 +109,18 @@ void sink_copy(StartupSink* sink, uint64_t offset, const char* bytes, size_t siz
   sink->last = bytes[size - 1];
 }
 
-// Gives a block of the old file known to be in DOS form without reading it, unless the host
-// cannot copy it; false when it must be read after all.
-bool sink_known_block(StartupSink* sink, const StartupSource::KnownBlock& known) {
-  const auto size = static_cast<size_t>(known.end - known.begin);
+// Gives the bytes of the old file from `begin` to `end`, known to be in DOS form (a run of
+// known blocks ending in `last`), without reading them, unless the host cannot copy them; false
+// when they must be read after all.
+bool sink_known_run(StartupSink* sink, uint64_t begin, uint64_t end, char last) {
+  const auto size = static_cast<size_t>(end - begin);
   if (sink->text != nullptr || size < smallest_host_copy || sink->source->fd < 0) return false;
   if (!flush_sink(sink)) return true;
-  if (!host_copy(sink, known.begin, size)) return false;
+  if (!host_copy(sink, begin, size)) return false;
   if (sink->failed) return true;
-  sink->same = sink->same && known.begin == sink->written;
+  sink->same = sink->same && begin == sink->written;
   sink->written += size;
-  sink->last = known.last;
+  sink->last = last;
   return true;
 }
 
@@ -297,10 +298,20 @@ void sink_old_lines(StartupSink* sink, uint64_t begin, uint64_t end) {
     while (known < source->known_blocks.size() && source->known_blocks[known].begin < begin)
       ++known;
     if (known < source->known_blocks.size() && source->known_blocks[known].begin == begin &&
-        source->known_blocks[known].end <= end &&
-        sink_known_block(sink, source->known_blocks[known])) {
-      begin = source->known_blocks[known].end;
-      continue;
+        source->known_blocks[known].end <= end) {
+      // Known blocks that follow one another go in one copy: one call to the host for the
+      // whole run, from a line start (the file's start, page-aligned, for the first run).
+      size_t last = known;
+      while (last + 1 < source->known_blocks.size() &&
+             source->known_blocks[last + 1].begin == source->known_blocks[last].end &&
+             source->known_blocks[last + 1].end <= end)
+        ++last;
+      const StartupSource::KnownBlock& final_block = source->known_blocks[last];
+      if (sink_known_run(sink, begin, final_block.end, final_block.last)) {
+        begin = final_block.end;
+        known = last + 1;
+        continue;
+      }
     }
     if (source->text != nullptr) {
       sink_lines_from(sink, begin, source->text->data() + begin, static_cast<size_t>(end - begin));
