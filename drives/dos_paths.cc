@@ -9,19 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drives/folder_listings.h"
 #include "host/text_helpers.h"
 
 namespace razadaruz {
 
 namespace {
-
-// Whether two names are equal without regard to the case of ASCII letters.
-bool same_ignoring_case(const char* first, const std::string& second) {
-  for (size_t i = 0; i < second.size(); ++i) {
-    if (upper_case_ascii(first[i]) != upper_case_ascii(second[i])) return false;
-  }
-  return true;
-}
 
 // Whether the byte `c` can stand in a DOS name: printable ASCII, no blank, no separator or
 // wildcard.
@@ -41,65 +34,10 @@ bool stays_inside(const std::string& path, const std::string& root) {
 
 enum class Lookup { found, missing, failed };
 
-// A lookup's outcome remembered while a LookupScope is open.
-struct RememberedLookup {
-  std::string folder;
-  std::string level;
-  bool found;
-  std::string name;
-};
-
-// How many LookupScopes are open, and what their lookups found in folders that had to be
-// listed.
-int open_scopes = 0;
-std::vector<RememberedLookup> remembered;
-
-unsigned long listings = 0;
-
-const RememberedLookup* remembered_lookup(const std::string& folder, const std::string& level) {
-  for (const RememberedLookup& lookup : remembered) {
-    if (lookup.folder == folder && lookup.level == level) return &lookup;
-  }
-  return nullptr;
-}
-
-void remember(const std::string& folder, const std::string& level, bool found,
-              const std::string& name) {
-  if (open_scopes == 0) return;
-  for (RememberedLookup& lookup : remembered) {
-    if (lookup.folder == folder && lookup.level == level) {
-      lookup.found = found;
-      lookup.name = name;
-      return;
-    }
-  }
-  remembered.push_back(RememberedLookup{folder, level, found, name});
-}
-
-// Finds the entry of the listing `listing` that the upper-case level `level` names: the first
-// in byte order among those equal to it without regard to case (none is spelled exactly so).
-Lookup search_listing(DIR* listing, const std::string& level, std::string* name) {
-  ++listings;
-  bool found = false;
-  for (;;) {
-    errno = 0;
-    const dirent* const entry = ::readdir(listing);
-    if (entry == nullptr) {
-      if (errno != 0) return Lookup::failed;
-      break;
-    }
-    const char* const candidate = entry->d_name;
-    if (std::strlen(candidate) != level.size() || !same_ignoring_case(candidate, level)) continue;
-    if (!found || *name > candidate) *name = candidate;
-    found = true;
-  }
-  return found ? Lookup::found : Lookup::missing;
-}
-
 // Finds the host entry of `folder` that the upper-case DOS level `level` names: the entry of
 // exactly that name, else the first in byte order among those equal to it without regard to
 // case. The entry spelled exactly so is asked for by name; the folder is listed only when
-// there is none, and, within a LookupScope, once for each level it is searched for.
+// there is none, and, within a LookupScope, once for every name looked up there.
 // Only ASCII letters change with case, so a host name that DOS could not hold never matches
 // a level that it can.
 Lookup look_up(const std::string& folder, const std::string& level, std::string* name) {
@@ -117,58 +55,25 @@ Lookup look_up(const std::string& folder, const std::string& level, std::string*
     *name = level;
     return Lookup::found;
   }
-  if (const RememberedLookup* known = remembered_lookup(folder, level)) {
-    // A name found before counts while it is still there; one known to be missing stays so
-    // for the rest of the operation unless it is made in upper case, as asked for above.
-    const bool still_there =
-        known->found && ::fstatat(fd, known->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-    errno = 0;
-    if (!known->found || still_there) {
-      ::close(fd);
-      *name = known->name;
-      return known->found ? Lookup::found : Lookup::missing;
-    }
-  }
-  struct stat before;
-  const bool seen = ::fstat(fd, &before) == 0;
-  DIR* const listing = ::fdopendir(fd);
-  if (listing == nullptr) {
-    ::close(fd);
-    return Lookup::failed;
-  }
-  Lookup result = search_listing(listing, level, name);
-  // A listing read while another run renamed a file over the name may miss it: a folder
-  // changed meanwhile is listed again, a few times at most.
-  for (int again = 0; again < 3 && seen && result == Lookup::missing; ++again) {
-    struct stat after;
-    if (::fstat(::dirfd(listing), &after) != 0 ||
-        (after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-         after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
-         after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
-         after.st_ctim.tv_nsec == before.st_ctim.tv_nsec)) {
+  switch (look_up_in_listing(fd, folder, level, name)) {
+    case ListedName::found:
+      return Lookup::found;
+    case ListedName::missing:
+      return Lookup::missing;
+    case ListedName::failed:
       break;
-    }
-    before = after;
-    ::rewinddir(listing);
-    result = search_listing(listing, level, name);
   }
-  ::closedir(listing);
-  if (result != Lookup::failed) remember(folder, level, result == Lookup::found, *name);
-  return result;
+  return Lookup::failed;
 }
 
 }  // namespace
 
 LookupScope::LookupScope() {
-  ++open_scopes;
+  open_folder_listings();
 }
 
 LookupScope::~LookupScope() {
-  if (--open_scopes == 0) remembered.clear();
-}
-
-unsigned long host_folder_listings() {
-  return listings;
+  close_folder_listings();
 }
 
 std::string dos_upper_case(std::string text) {

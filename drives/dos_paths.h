@@ -115,11 +115,11 @@ enum class LastLevel { followed, as_name };
 HostLookup resolve_on_host(const DosPath& path, const std::string& drive_folder,
                            const std::string& real_root, LastLevel last, ResolvedPath* resolved);
 
-// While a LookupScope is open, what the lookups in folders that had to be listed found is
-// remembered, so that one operation (a copy, a file's replacement) lists each folder at most
-// once for each name it looks for, however often it resolves its paths. A name remembered as
-// found must still be there to count; one made meanwhile in upper case is found as such.
-// Scopes nest; the memory is dropped when the outermost one closes.
+// While a LookupScope is open, the listing of each folder that had to be listed is kept
+// (folder_listings.h), so that a run or an operation lists each folder once for every name it
+// looks up there, however often it resolves its paths, while the folder changes only by its
+// own hand. A name listed as found must still be there to count; one made meanwhile in upper
+// case is found as such. Scopes nest; the listings are dropped when the outermost one closes.
 class LookupScope {
  public:
   LookupScope();

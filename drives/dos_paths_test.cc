@@ -64,7 +64,11 @@ TEST_F(DosDrivesTest, AnUpperCaseNameIsFoundWithoutAListingAndAScopeListsEachFol
     EXPECT_EQ(host_of("c:\\lq50\\cgi.cfg"), c("lq50/cgi.cfg"));
     EXPECT_FALSE(dos_file_exists("C:\\LQ50\\NEW.CFG"));
     EXPECT_FALSE(dos_file_exists("C:\\LQ50\\NEW.CFG"));
-    EXPECT_EQ(host_folder_listings() - before, 3u) << "root once for LQ50, lq50 once per name";
+    EXPECT_EQ(host_folder_listings() - before, 2u) << "root once for LQ50, lq50 once for both";
+    { const LookupScope inner; }
+    before = host_folder_listings();
+    EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.cfg"));
+    EXPECT_EQ(host_folder_listings() - before, 0u) << "an inner scope's end forgets nothing";
 
     // What changes meanwhile is still seen: a name remembered as found and since gone is
     // looked for again, and one made in upper case is found by name.
@@ -72,14 +76,43 @@ TEST_F(DosDrivesTest, AnUpperCaseNameIsFoundWithoutAListingAndAScopeListsEachFol
     EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.Cfg"));
     write_host(c("lq50/NEW.CFG"), "");
     EXPECT_TRUE(dos_file_exists("C:\\LQ50\\NEW.CFG"));
-    { const LookupScope inner; }
-    before = host_folder_listings();
-    EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.Cfg"));
-    EXPECT_EQ(host_folder_listings() - before, 0u) << "an inner scope's end forgets nothing";
   }
   before = host_folder_listings();
   EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.Cfg"));
   EXPECT_EQ(host_folder_listings() - before, 2u) << "the scope's end forgets what it found";
+  EXPECT_TRUE(raised.empty());
+}
+
+// The run's own changes in a listed folder keep its listing true without listing it again;
+// what anything else changes there afterwards is still seen.
+TEST_F(DosDrivesTest, AScopeFollowsTheRunsOwnChangesInAListedFolder) {
+  write_host(c("lq50/stale.tmp"), "left by a killed run");
+  write_host(c("lq50/Old.Cfg"), "a");
+  write_host(c("lq50/old.cfg"), "b");
+  const LookupScope scope;
+  EXPECT_TRUE(dos_file_exists("C:\\LQ50\\STALE.TMP"));
+  EXPECT_FALSE(dos_file_exists("C:\\LQ50\\NEW.CFG"));
+  const unsigned long listed = host_folder_listings();
+
+  // The temporary file takes the stale name, then is renamed over cgi.cfg: that name is gone.
+  ASSERT_TRUE(replace_dos_file("C:\\LQ50\\CGI.CFG", "DRIVER=B\r\n", "C:\\LQ50\\STALE.TMP"));
+  EXPECT_EQ(read_host(c("lq50/cgi.cfg")), "DRIVER=B\r\n");
+  EXPECT_FALSE(dos_entry_exists("C:\\LQ50\\STALE.TMP"));
+  EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.cfg"));
+  // A name the run makes, and a file replaced through the layer's own hidden temporary file.
+  ASSERT_TRUE(create_empty_dos_file("C:\\LQ50\\NEW.CFG"));
+  EXPECT_TRUE(dos_file_exists("C:\\LQ50\\new.cfg"));
+  ASSERT_TRUE(replace_dos_file("C:\\LQ50\\OLD.CFG", "c", nullptr));
+  EXPECT_EQ(read_host(c("lq50/Old.Cfg")), "c") << "the first in byte order of the two";
+  EXPECT_EQ(host_folder_listings() - listed, 0u) << "the run's changes need no new listing";
+
+  // Another run's changes afterwards are seen, whatever the run did before them.
+  fs::remove(c("lq50/Old.Cfg"));
+  EXPECT_EQ(host_of("C:\\LQ50\\OLD.CFG"), c("lq50/old.cfg"));
+  write_host(c("lq50/other.cfg"), "");
+  EXPECT_TRUE(dos_file_exists("C:\\LQ50\\OTHER.CFG"));
+  fs::rename(c("lq50/cgi.cfg"), c("lq50/Cgi.cfg"));
+  EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/Cgi.cfg"));
   EXPECT_TRUE(raised.empty());
 }
 

@@ -10,6 +10,7 @@
 
 #include "drives/dos_drive_map.h"
 #include "drives/drive_kinds.h"
+#include "drives/folder_listings.h"
 #include "host/folder_lock.h"
 #include "host/host_files.h"
 #include "host/safe_replacement.h"
@@ -88,9 +89,25 @@ int open_file(const ResolvedPath& resolved) {
   return fd;
 }
 
+// The folder part and the name part of a host path.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
 bool make_directory_here(const ResolvedPath& resolved) {
   const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
-  if (!lock.locked() || ::mkdir(resolved.host_path.c_str(), 0777) != 0) return false;
+  if (!lock.locked()) return false;
+  const FolderChange change = begin_folder_change(resolved.folder_host_path);
+  const bool made = ::mkdir(resolved.host_path.c_str(), 0777) == 0;
+  const int error = errno;
+  end_folder_change(change, made, name_in_folder(resolved), "");
+  errno = error;
+  if (!made) return false;
   note_commit();  // a change the record is yet to tell
   return true;
 }
@@ -98,7 +115,11 @@ bool make_directory_here(const ResolvedPath& resolved) {
 bool create_empty_file(const ResolvedPath& resolved) {
   const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
   if (!lock.locked()) return false;
+  const FolderChange change = begin_folder_change(resolved.folder_host_path);
   const int fd = ::open(resolved.host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int error = errno;
+  end_folder_change(change, fd >= 0, name_in_folder(resolved), "");
+  errno = error;
   if (fd >= 0) {
     ::close(fd);
     note_commit();
@@ -117,12 +138,26 @@ bool begin_replacement(const ResolvedPath& target, const char* temporary_path,
   if (temporary_path != nullptr && !given_temporary(temporary_path, target, &temporary)) {
     return false;
   }
-  return begin_host_replacement(target.host_path, temporary, drive_host_folder(target.drive),
-                                replacement, nullptr);
+  // The temporary file is made in the target's folder (whatever stood at its name removed).
+  const FolderChange change = begin_folder_change(folder_of(temporary));
+  const bool begun = begin_host_replacement(target.host_path, temporary,
+                                            drive_host_folder(target.drive), replacement, nullptr);
+  const int error = errno;
+  end_folder_change(change, begun, name_of(temporary), "");
+  errno = error;
+  return begun;
 }
 
 bool finish_replacement(DosFileReplacement* replacement) {
-  return finish_host_replacement(replacement, nullptr);
+  // The temporary file is renamed over the target.
+  const FolderChange change = begin_folder_change(folder_of(replacement->host_path));
+  const std::string made = name_of(replacement->host_path);
+  const std::string removed = name_of(replacement->temporary_host_path);
+  const bool finished = finish_host_replacement(replacement, nullptr);
+  const int error = errno;
+  end_folder_change(change, finished, made, removed);
+  errno = error;
+  return finished;
 }
 
 bool same_file(const ResolvedPath& first, const ResolvedPath& second) {

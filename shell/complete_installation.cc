@@ -81,6 +81,7 @@ void write_installation_files() {
   const size_t first = recorded_file_changes().size();
   under_way_from = first;
   DriveCommand command;
+  const LookupScope lookups;  // each folder listed once for the three files
   for (const StartupFileRow& row : startup_files) {
     finish_step(row.update(settings), (std::string(row.name) + " file not saved. ").c_str());
   }

@@ -157,6 +157,8 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Emul
     set_unattended(false);
     return outcome;
   }
+  // Each folder is listed once for every name the run looks up there.
+  const LookupScope lookups;
   if (output_file_wanted) create_output_file();
   if (command_line.backup) {
     for (const StartupFileRow* row : startup_files_in_menu_order()) {
