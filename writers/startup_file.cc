@@ -91,27 +91,9 @@ bool host_copy(StartupSink* sink, uint64_t offset, size_t size) {
   return true;
 }
 
-// Gives `size` bytes of the old file at `offset`, already in DOS form and standing at `bytes`.
-void sink_copy(StartupSink* sink, uint64_t offset, const char* bytes, size_t size) {
-  if (sink->failed || size == 0) return;
-  if (sink->text != nullptr || size < smallest_host_copy || sink->source->fd < 0) {
-    sink_text(sink, bytes, size);
-    return;
-  }
-  if (!flush_sink(sink)) return;
-  if (!host_copy(sink, offset, size)) {
-    errno = 0;
-    sink->failed = !write_dos_file_replacement(sink->replacement, bytes, size);
-  }
-  if (sink->failed) return;
-  sink->same = sink->same && offset == sink->written;
-  sink->written += size;
-  sink->last = bytes[size - 1];
-}
-
-// Gives the bytes of the old file from `begin` to `end`, known to be in DOS form (a run of
-// known blocks ending in `last`), without reading them, unless the host cannot copy them; false
-// when they must be read after all.
+// Gives the bytes of the old file from `begin` to `end`, known to be in DOS form and ending
+// in `last`, without reading them, unless the host cannot copy them; false when they must be
+// read after all.
 bool sink_known_run(StartupSink* sink, uint64_t begin, uint64_t end, char last) {
   const auto size = static_cast<size_t>(end - begin);
   if (sink->text != nullptr || size < smallest_host_copy || sink->source->fd < 0) return false;
@@ -122,6 +104,13 @@ bool sink_known_run(StartupSink* sink, uint64_t begin, uint64_t end, char last) 
   sink->written += size;
   sink->last = last;
   return true;
+}
+
+// Gives `size` bytes of the old file at `offset`, already in DOS form and standing at `bytes`:
+// copied by the host where it can, else written as they stand.
+void sink_copy(StartupSink* sink, uint64_t offset, const char* bytes, size_t size) {
+  if (sink->failed || size == 0) return;
+  if (!sink_known_run(sink, offset, offset + size, bytes[size - 1])) sink_text(sink, bytes, size);
 }
 
 // Gives the whole lines of the old file at `offset` standing at `bytes`, in DOS form.
@@ -285,7 +274,12 @@ void note_block_form(StartupSource* source, const StartupBlock& block) {
   if (source->text != nullptr || source->known_blocks.size() >= known_blocks_limit) return;
   const auto size = static_cast<size_t>(block.end - block.begin);
   const char* const bytes = block.holder->data() + block.index;
-  if (size >= smallest_host_copy && in_dos_form(bytes, size)) {
+  if (size < smallest_host_copy || !in_dos_form(bytes, size)) return;
+  // Blocks that follow one another make one run.
+  if (!source->known_blocks.empty() && source->known_blocks.back().end == block.begin) {
+    source->known_blocks.back().end = block.end;
+    source->known_blocks.back().last = bytes[size - 1];
+  } else {
     source->known_blocks.push_back({block.begin, block.end, bytes[size - 1]});
   }
 }
@@ -295,21 +289,17 @@ void sink_old_lines(StartupSink* sink, uint64_t begin, uint64_t end) {
   end = std::min(end, source->content_end);
   size_t known = 0;
   while (begin < end && !sink->failed) {
-    while (known < source->known_blocks.size() && source->known_blocks[known].begin < begin)
+    while (known < source->known_blocks.size() && source->known_blocks[known].end <= begin)
       ++known;
-    if (known < source->known_blocks.size() && source->known_blocks[known].begin == begin &&
-        source->known_blocks[known].end <= end) {
-      // Known blocks that follow one another go in one copy: one call to the host for the
-      // whole run, from a line start (the file's start, page-aligned, for the first run).
-      size_t last = known;
-      while (last + 1 < source->known_blocks.size() &&
-             source->known_blocks[last + 1].begin == source->known_blocks[last].end &&
-             source->known_blocks[last + 1].end <= end)
-        ++last;
-      const StartupSource::KnownBlock& final_block = source->known_blocks[last];
-      if (sink_known_run(sink, begin, final_block.end, final_block.last)) {
-        begin = final_block.end;
-        known = last + 1;
+    // The rest of a run of known blocks up to `end` goes in one copy: one call to the host
+    // for the lines before the pair, from the file's start.
+    if (known < source->known_blocks.size() && source->known_blocks[known].begin <= begin &&
+        begin < source->known_blocks[known].end) {
+      const StartupSource::KnownBlock& run = source->known_blocks[known];
+      const uint64_t stop = std::min(run.end, end);
+      // A line starts at `stop` before the run's end: a line feed ends the copy.
+      if (sink_known_run(sink, begin, stop, stop == run.end ? run.last : '\n')) {
+        begin = stop;
         continue;
       }
     }

@@ -34,8 +34,8 @@ struct StartupSource {
   uint64_t content_end = 0;  // where the content ends: the first 1Ah, once read, or `size`
   int read_error = 0;        // errno of a failed read; the update then fails
   std::string block;         // the block read last, for a file
-  // The blocks found already in DOS form on a first reading, so that a second one can have
-  // the host copy them unread; at most `known_blocks_limit` of them.
+  // The runs of blocks found already in DOS form on a first reading, so that a second one can
+  // have the host copy them unread; at most `known_blocks_limit` of them.
   struct KnownBlock {
     uint64_t begin;
     uint64_t end;
