@@ -1,10 +1,12 @@
 // The installer's file work against what a user would do by hand: the Copy Files copy of a
 // 256 MiB file, and the CONFIG.SYS and AUTOEXEC.BAT updates of 64 MiB files, each beside
-// `cp SRC DST && sync DST` of the same file on the same file system, rounds alternating.
-// Every figure is the median of the rounds; the counters carry both times and their ratio.
+// `cp SRC DST && sync DST` of a file the size of the output to a new name on the same file
+// system, ours and the peer's alternating within each round. Every figure is the median of
+// the rounds; the counters carry both medians, their spread (the least and the largest time)
+// and the ratio of the medians.
 //
 // The scratch folder is $RAZADARUZ_BENCH_DIR (default ./bench-work); the number of rounds
-// $RAZADARUZ_BENCH_ROUNDS (default 5).
+// $RAZADARUZ_BENCH_ROUNDS (default 7).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -24,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "files/file_copy.h"
-#include "records/critical_error.h"
 #include "drives/dos_drives.h"
+#include "files/file_copy.h"
 #include "host/host_files.h"
+#include "records/critical_error.h"
 #include "settings/install_settings.h"
 #include "writers/autoexec_bat.h"
 #include "writers/config_sys.h"
@@ -49,7 +51,7 @@ std::string work_dir() {
 int rounds() {
   const char* text = std::getenv("RAZADARUZ_BENCH_ROUNDS");
   const int n = text != nullptr ? std::atoi(text) : 0;
-  return n > 0 ? n : 5;
+  return n > 0 ? n : 7;
 }
 
 double now_s() {
@@ -87,13 +89,10 @@ bool run(std::vector<std::string> arguments) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The peer: `cp source destination && sync destination`. The destination is missing, or with
-// `replacing` a copy of the source, as the file a writer replaces is there before: then both
-// free the old file's blocks. Gives its time in seconds, or a negative time when it failed.
-double time_peer(const std::string& source, const std::string& destination,
-                 bool replacing = false) {
+// The peer: `cp source destination && sync destination`, the destination a new name. Gives its
+// time in seconds, or a negative time when it failed.
+double time_peer(const std::string& source, const std::string& destination) {
   ::unlink(destination.c_str());
-  if (replacing && !run({"cp", source, destination})) return -1;
   ::sync();
   const double start = now_s();
   const bool ok = run({"cp", source, destination}) && run({"sync", destination});
@@ -204,6 +203,13 @@ void set_installation_settings() {
   std::snprintf(settings.base_driver_file, sizeof settings.base_driver_file, "GSSCGI.SYS");
 }
 
+// The least and the largest of `times`, as the counters NAME_min_s and NAME_max_s.
+void note_spread(benchmark::State& state, const std::string& name,
+                 const std::vector<double>& times) {
+  state.counters[name + "_min_s"] = *std::min_element(times.begin(), times.end());
+  state.counters[name + "_max_s"] = *std::max_element(times.begin(), times.end());
+}
+
 // Runs `ours` and `peer` (each giving its time, negative on failure) for the rounds after a
 // warm-up of each, alternating which goes first, and reports the medians and their ratio.
 void compare(benchmark::State& state, const std::function<double()>& ours,
@@ -232,6 +238,8 @@ void compare(benchmark::State& state, const std::function<double()>& ours,
     state.counters["ours_s"] = our_median;
     state.counters["peer_s"] = peer_median;
     state.counters["ratio"] = our_median / peer_median;
+    note_spread(state, "ours", our_times);
+    note_spread(state, "peer", peer_times);
   }
 }
 
@@ -320,14 +328,12 @@ void BM_CopyOverOldInCrowdedFolder(benchmark::State& state) {
   crowded_copy(state, "crowded_old", true);
 }
 
-// One writer over a file of `state.range(0)` MiB: with `peer`, beside cp + sync of the same
-// file; without, our time per MiB alone.
-// With `peer_on_output`, the peer copies a file the size of the writer's output (the new file
-// itself, taken after a first update), for inputs that grow as their line ends become CR LF.
+// One writer over a file of `state.range(0)` MiB: with `peer`, beside cp + sync to a new name of
+// a file the size of the writer's output (the new file itself, taken after a first update);
+// without, our time per MiB alone.
 void writer_benchmark(benchmark::State& state, const char* name,
                       FileChange (*update)(const InstallSettings&),
-                      std::string (*contents_of)(size_t), const char* stale, bool peer,
-                      bool peer_on_output = false) {
+                      std::string (*contents_of)(size_t), const char* stale, bool peer) {
   const size_t size = static_cast<size_t>(state.range(0)) * mib;
   const Scratch s = make_scratch(name);
   set_installation_settings();
@@ -353,7 +359,7 @@ void writer_benchmark(benchmark::State& state, const char* name,
     }
     return seconds;
   };
-  if (peer_on_output) {
+  if (peer) {
     // The peer's file: what the writer makes of the old one.
     std::string output;
     if (ours() < 0 || !read_host_file(target, &output) || !write_file(pristine, output)) {
@@ -362,7 +368,7 @@ void writer_benchmark(benchmark::State& state, const char* name,
     }
   }
   if (peer) {
-    compare(state, ours, [&] { return time_peer(pristine, s.peer + "/" + name, true); });
+    compare(state, ours, [&] { return time_peer(pristine, s.peer + "/" + name); });
   } else {
     // Small files get more rounds: they are cheap, and the disk's latency weighs more on them.
     const int count = rounds() * std::max(1, static_cast<int>(256 / state.range(0)));
@@ -380,6 +386,7 @@ void writer_benchmark(benchmark::State& state, const char* name,
       state.SetIterationTime(our_median);
       state.counters["ours_s"] = our_median;
       state.counters["ms_per_MiB"] = our_median * 1000 / static_cast<double>(state.range(0));
+      note_spread(state, "ours", times);
     }
   }
   fs::remove_all(s.root);
@@ -392,12 +399,12 @@ void BM_UpdateConfigSys(benchmark::State& state) {
 
 void BM_UpdateConfigSysLf(benchmark::State& state) {
   writer_benchmark(state, "CONFIG.SYS", update_config_sys, config_sys_lf_contents,
-                   "C:\\OLD\\GSS\\GSSCGI.SYS", true, true);
+                   "C:\\OLD\\GSS\\GSSCGI.SYS", true);
 }
 
 void BM_UpdateConfigSysTinyLf(benchmark::State& state) {
   writer_benchmark(state, "CONFIG.SYS", update_config_sys, config_sys_tiny_lines,
-                   "C:\\OLD\\GSS\\GSSCGI.SYS", true, true);
+                   "C:\\OLD\\GSS\\GSSCGI.SYS", true);
 }
 
 void BM_UpdateAutoexec(benchmark::State& state) {

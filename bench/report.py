@@ -37,26 +37,34 @@ def main():
 
     rows = []  # figure, ours, peer, ratio, goal, passed
 
-    def ratio_row(figure, ours, peer, shown, goal):
+    def ratio_row(figure, ours, peer, shown, goal, spreads=None):
+        """A row of two medians and their ratio, met when the ratio of the medians is; with
+        `spreads` ((least, largest) of ours and of the peer's), each median is followed by its
+        spread."""
         ratio = ours / peer
-        rows.append((figure, shown(ours), shown(peer), "%.2f" % ratio, "<= %.2f x" % goal,
+        cells = [shown(ours), shown(peer)]
+        if spreads is not None:
+            cells = ["%s (%s-%s)" % (cell, shown(low).split()[0], shown(high).split()[0])
+                     for cell, (low, high) in zip(cells, spreads)]
+        rows.append((figure, cells[0], cells[1], "%.2f" % ratio, "<= %.2f x" % goal,
                      ratio <= goal))
 
     def seconds(value):
         return "%.3f s" % value
 
-    copy = files["BM_CopyFile/256"]
-    ratio_row("copy 256 MiB (Copy Files) vs cp + sync", copy["ours_s"], copy["peer_s"],
-              seconds, 1.25)
-    ratio_row("CONFIG.SYS update 64 MiB, CR LF, vs cp + sync", files["BM_UpdateConfigSys/64"]["ours_s"],
-              files["BM_UpdateConfigSys/64"]["peer_s"], seconds, 1.3)
-    ratio_row("AUTOEXEC.BAT update 64 MiB, CR LF, vs cp + sync",
-              files["BM_UpdateAutoexec/64"]["ours_s"], files["BM_UpdateAutoexec/64"]["peer_s"],
-              seconds, 2.5)
-    for name, title in (("BM_UpdateConfigSysLf/64", "CONFIG.SYS 64 MiB, LF, vs cp + sync of output"),
-                        ("BM_UpdateConfigSysTinyLf/60",
-                         "CONFIG.SYS 30 M tiny LF lines vs cp + sync of output")):
-        ratio_row(title, files[name]["ours_s"], files[name]["peer_s"], seconds, 1.5)
+    def milliseconds(value):
+        return "%.1f ms" % (value * 1000)
+
+    def file_row(figure, name, goal, shown=milliseconds):
+        result = files[name]
+        ratio_row(figure, result["ours_s"], result["peer_s"], shown, goal,
+                  [(result[who + "_min_s"], result[who + "_max_s"]) for who in ("ours", "peer")])
+
+    file_row("copy 256 MiB (Copy Files) vs cp + sync", "BM_CopyFile/256", 1.25)
+    file_row("CONFIG.SYS update 64 MiB, CR LF, vs cp + sync", "BM_UpdateConfigSys/64", 1.3)
+    file_row("AUTOEXEC.BAT update 64 MiB, CR LF, vs cp + sync", "BM_UpdateAutoexec/64", 2.5)
+    file_row("CONFIG.SYS update 64 MiB, LF, vs cp + sync", "BM_UpdateConfigSysLf/64", 1.3)
+    file_row("CONFIG.SYS 30 M tiny LF lines vs cp + sync", "BM_UpdateConfigSysTinyLf/60", 1.5)
     for name, title in (("BM_UpdateConfigSysPerMiB", "CONFIG.SYS ms/MiB at 32, 256 MiB"),
                         ("BM_UpdateAutoexecPerMiB", "AUTOEXEC.BAT ms/MiB at 32, 256 MiB")):
         costs = [files["%s/%d" % (name, size)]["ms_per_MiB"] for size in (32, 256)]
@@ -71,12 +79,12 @@ def main():
             ("BM_CopyOverOldInCrowdedFolder/64",
              "copy 64 KiB over an older one there vs cp + sync", 2.0),
             ("BM_CopyIntoCrowdedFolder/64", "copy 64 KiB new there vs ls -f + cp + sync", 1.5)):
-        ratio_row(title, files[name]["ours_s"], files[name]["peer_s"],
-                  lambda v: "%.2f ms" % (v * 1000), goal)
+        file_row(title, name, goal)
 
     plain = images["plain"]
     ratio_row("Complete Installation, 256 MiB image, vs cp + sync", plain["ours_s"],
-              plain["peer_s"], seconds, 1.5)
+              plain["peer_s"], milliseconds, 1.5,
+              [(min(plain[k]), max(plain[k])) for k in ("ours_all_s", "peer_all_s")])
     reflink = images["reflink"]
     if "not_measured" in reflink:
         rows.append(("Complete Installation, image with reflinks", "not measured", "-", "-",
@@ -98,9 +106,13 @@ def main():
     ratio_row("typical run vs a full repaint at every redraw", terminal["typical_bytes"],
               terminal["full_repaint_bytes"], lambda b: "%d B" % b, 0.2)
     ratio_row("start to the banner's first frame vs dialog", terminal["first_frame_s"],
-              terminal["dialog_first_frame_s"], lambda s: "%.2f ms" % (s * 1000), 1.0)
-    ratio_row("private memory over the typical run vs dialog", terminal["private_kib"],
-              terminal["dialog_private_kib"], lambda k: "%d KiB" % k, 1.0)
+              terminal["dialog_first_frame_s"], lambda s: "%.2f ms" % (s * 1000), 1.0,
+              [(min(terminal[k]), max(terminal[k]))
+               for k in ("first_frame_runs", "dialog_first_frame_runs")])
+    ratio_row("private memory at the main menu vs dialog --menu", terminal["menu_private_kib"],
+              terminal["dialog_menu_private_kib"], lambda k: "%d KiB" % k, 1.0,
+              [(min(terminal[k]), max(terminal[k]))
+               for k in ("menu_private_runs", "dialog_menu_private_runs")])
 
     header = ("figure", "ours", "peer", "ratio", "goal", "result")
     verdicts = {True: "PASS", False: "FAIL", None: "-"}
@@ -117,7 +129,8 @@ def main():
     missed = [row[0] for row in rows if row[5] is False]
     measured = [row for row in rows if row[5] is not None]
     print()
-    print("%d of %d goals met" % (len(measured) - len(missed), len(measured)))
+    print("%d of %d goals met (medians; the least and the largest of the rounds in brackets)" % (
+        len(measured) - len(missed), len(measured)))
     if "not_measured" in reflink:
         print("not measured: reflinks (%s); see bench/README.md" % reflink["not_measured"])
     if missed and not no_fail:

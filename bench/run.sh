@@ -6,25 +6,30 @@
 #
 #   --no-fail   print the table but exit 0 even when a goal is missed (for figures that the
 #               machine bounds: the disk, the kernel, the terminal)
-#   --rounds N  rounds of each file benchmark, ours and the peer's alternating (default 5)
+#   --rounds N  rounds of each file and image benchmark, ours and the peer's alternating
+#               within each round (default 7, at least 7)
 #   --runs N    start-ups of the program and of dialog, alternating, for the first-frame
 #               figure (default 15)
 set -euo pipefail
 bench=$(cd "$(dirname "$0")" && pwd)
 build="$bench/build"
 no_fail=()
-rounds=5
+rounds=7
 runs=15
 while (($#)); do
   case "$1" in
     --no-fail) no_fail=(--no-fail) ;;
     --rounds) rounds=$2; shift ;;
     --runs) runs=$2; shift ;;
-    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
+if ((rounds < 7)); then
+  echo "run.sh: --rounds must be at least 7, for medians that a busy moment does not move" >&2
+  exit 2
+fi
 
 # Debian packages the benchmarks need; installed when missing and we may.
 packages=(cmake g++ libncurses-dev libbenchmark-dev python3 coreutils dialog mtools fdisk dosfstools
@@ -51,6 +56,8 @@ if command -v ninja >/dev/null && [[ ! -f "$build/CMakeCache.txt" ]]; then gener
 cmake -S "$bench" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
 # The scratch files sit in the build folder: ours and the peer's on the same file system.
 work="$build/work"
 rm -rf "$work"
@@ -75,5 +82,6 @@ python3 "$bench/image_bench.py" --program "$build/product/razadaruz" --work "$bu
 rm -rf "$build/images"
 
 echo
+echo "machine: $(nproc) cores, $(uname -r); load before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 "$bench/report.py" "$build/file_bench.json" "$build/terminal_bench.json" \
   "$build/rewrite_config_rss.txt" "$build/image_bench.json" "${no_fail[@]}"

@@ -7,7 +7,7 @@ owns: every byte it writes is kept with the time it arrived, and a small termina
 follows the screen so that each key is typed only once the screen shows what it waits for.
 
     terminal_bench.py --program PROGRAM --peak-rss PEAK_RSS --out JSON
-                      [--runs N] [--typical-runs N]
+                      [--runs N] [--typical-runs N] [--memory-runs N]
 
 Figures (all in the JSON written to --out):
   null_redraw_bytes    '5' then F1 at the GSS path prompt redraws the unchanged main menu:
@@ -29,6 +29,11 @@ Figures (all in the JSON written to --out):
                        Shared libraries' pages that no program has written (the C++
                        runtime's, the C library's, ncurses') are shared by every program
                        that maps them and are not counted.
+  menu_private_kib     the program's private memory, as above, once the main menu has
+                       settled after the warning: the median of --memory-runs runs,
+                       alternating with dialog's.
+  dialog_menu_private_kib  the same for `dialog --menu` with eight entries like the main
+                       menu's (DIALOG_MENU), once it has settled.
   peak_rss_kib         ru_maxrss over the typical run (taken by the peak_rss helper, so that
                        the figure is the program's alone), for the record: it counts the
                        shared libraries' pages the program touched.
@@ -568,6 +573,51 @@ def dialog_run(dialog):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# dialog's menu beside the main menu: eight entries of about the same lengths.
+DIALOG_MENU = ["--menu", "GSS colour device installation", "20", "70", "8",
+               "1", "Select color device", "2", "CONFIG.SYS drive", "3", "AUTOEXEC.BAT drive",
+               "4", "Ledgerquill drive", "5", "GSS drivers path", "6", "Copy files",
+               "7", "Complete installation", "8", "Exit"]
+
+
+def main_menu_memory(program):
+    """The program's private memory once the main menu has settled after the warning."""
+    t, folder = start_installer(program)
+    try:
+        t.wait(25, "Continue installation? (Y/N) Yes")
+        t.private_kib = 0  # the main menu's alone
+        t.send(b"y")
+        t.wait(25, "Selection: 0")
+        private = t.private_kib
+        t.send(b"8")
+        t.wait(25, "(Y/N) Yes")
+        t.send(b"y")
+        t.finish()
+        if private == 0:
+            raise RuntimeError("the main menu's private memory could not be read")
+        return private
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def dialog_menu_memory(dialog):
+    """dialog's private memory once its menu (DIALOG_MENU) has settled."""
+    folder = tempfile.mkdtemp(prefix="razadaruz_bench_dialog_")
+    try:
+        t = Terminal([dialog] + DIALOG_MENU, folder, environment(folder))
+        t.wait(None, None, beyond=0)
+        if not any("Exit" in t.screen.text(row) for row in range(1, ROWS + 1)):
+            raise RuntimeError("dialog's menu did not show")
+        private = t.private_kib
+        t.send(b"\r")
+        t.finish()
+        if private == 0:
+            raise RuntimeError("dialog's private memory could not be read")
+        return private
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", required=True)
@@ -577,6 +627,8 @@ def main():
                         help="runs of each program for the first frame")
     parser.add_argument("--typical-runs", type=int, default=3,
                         help="typical runs for the memory figures")
+    parser.add_argument("--memory-runs", type=int, default=7,
+                        help="runs of each program for the main menu's private memory")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
@@ -592,6 +644,12 @@ def main():
         else:
             theirs.append(dialog_run(args.dialog))
             ours.append(first_frame(program))
+    menu_kib, dialog_menu_kib = [], []
+    for run in range(args.memory_runs):
+        pair = (lambda: menu_kib.append(main_menu_memory(program)),
+                lambda: dialog_menu_kib.append(dialog_menu_memory(args.dialog)))
+        for step in pair if run % 2 == 0 else reversed(pair):
+            step()
     typical = [typical_run(program) for _ in range(args.typical_runs)]
     repainted = typical_run(program, repaint=True)
 
@@ -611,13 +669,18 @@ def main():
         dialog_private_kib=statistics.median(private for _, private, _ in theirs),
         peak_rss_kib=statistics.median(r["peak_rss_kib"] for r in typical),
         dialog_peak_rss_kib=statistics.median(rss for _, _, rss in theirs),
+        menu_private_kib=statistics.median(menu_kib),
+        dialog_menu_private_kib=statistics.median(dialog_menu_kib),
+        menu_private_runs=menu_kib,
+        dialog_menu_private_runs=dialog_menu_kib,
         first_frame_runs=ours,
         dialog_first_frame_runs=[arrived for arrived, _, _ in theirs],
     )
     with open(args.out, "w") as f:
         json.dump(figures, f, indent=1)
     for key in ("null_redraw_bytes", "one_value_bytes", "first_menu_bytes", "typical_bytes",
-                "full_repaint_bytes", "first_frame_s", "dialog_first_frame_s", "private_kib",
+                "full_repaint_bytes", "first_frame_s", "dialog_first_frame_s", "menu_private_kib",
+                "dialog_menu_private_kib", "private_kib",
                 "dialog_private_kib", "peak_rss_kib", "dialog_peak_rss_kib"):
         print("%-22s %s" % (key, figures[key]))
 
