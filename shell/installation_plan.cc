@@ -341,7 +341,8 @@ std::vector<FileChange> planned_changes(const InstallationPlan& plan) {
                                    "a file stands at its name"});
     }
     FileChange change{ChangeKind::written, step.step, step.dos_path,
-                      host_path_or_none(step.dos_path), step.reason};
+                      step.dos_path.empty() ? step.host_path : host_path_or_none(step.dos_path),
+                      step.reason};
     switch (step.outcome) {
       case PlannedOutcome::would_write:
         break;

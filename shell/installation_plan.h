@@ -23,9 +23,11 @@ enum class PlannedOutcome {
 
 // One step of the plan.
 struct PlannedStep {
-  std::string step;      // as the report names it: "CONFIG.SYS", "backup of CONFIG.SYS", ...
-  std::string dos_path;  // the file the step writes, a full DOS path
-  std::string source;    // the file a copy or a backup reads; empty for the other steps
+  std::string step;       // as the report names it: "CONFIG.SYS", "backup of CONFIG.SYS", ...
+  std::string dos_path;   // the file the step writes, a full DOS path
+  std::string host_path;  // for a file outside the drives (the emulator's configuration), its
+                          // path on the host, `dos_path` empty
+  std::string source;     // the file a copy or a backup reads; empty for the other steps
   PlannedOutcome outcome = PlannedOutcome::would_write;
   std::string reason;                    // for would_fail and nothing_to_do
   std::vector<std::string> directories;  // the levels the step would make first, outermost first

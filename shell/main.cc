@@ -140,6 +140,7 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     keep_report_for_a_signal(setup, command_line.json ? &run : nullptr);
   }
   ScriptedOutcome outcome = run_scripted_install(command_line, setup);
+  if (outcome.setup_edited) run.setup = &outcome.edited_setup;  // what it needs now
   if (command_line.json) {
     outcome.output =
         json_report(run, recorded_file_changes(), command_line.dry_run ? &outcome.plan : nullptr,

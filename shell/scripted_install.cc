@@ -140,14 +140,15 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Emul
   ScriptedOutcome outcome;
   if (command_line.dry_run) {
     InstallationPlan plan = plan_scripted_install(command_line, output_file_wanted);
+    if (command_line.edit_setup && setup != nullptr) {
+      for (PlannedStep& step : dry_edit_setup(*setup)) {
+        plan.fails = plan.fails || step.outcome == PlannedOutcome::would_fail;
+        plan.steps.push_back(std::move(step));
+      }
+    }
     // --json tells the differences in the report.
     if (!command_line.json) outcome.output = plan_for_people(plan);
-    bool fails = plan.fails;
-    if (command_line.edit_setup && setup != nullptr) {
-      const std::string edit = dry_edit_setup(*setup, &fails);
-      if (!command_line.json) outcome.output += edit;
-    }
-    outcome.exit_status = fails ? 3 : 0;
+    outcome.exit_status = plan.fails ? 3 : 0;
     // What the set-up needs once the files are written, as they would be.
     if (!command_line.quiet && !command_line.json) {
       outcome.output += run_report({}, setup);
@@ -182,10 +183,9 @@ ScriptedOutcome run_scripted_install(const CommandLine& command_line, const Emul
   }
   if (!command_line.copy_from.empty()) copy_drivers(upper_case_ascii(command_line.copy_from));
   write_installation_files();
-  EmulatorSetup edited;
   if (command_line.edit_setup && setup != nullptr) {
-    edit_setup(*setup, &edited);
-    setup = &edited;  // the report tells what the set-up needs now
+    outcome.setup_edited = edit_setup(*setup, &outcome.edited_setup);
+    if (outcome.setup_edited) setup = &outcome.edited_setup;  // what the set-up needs now
   }
   set_unattended(false);
   outcome.exit_status = any_step_failed() ? 3 : 0;

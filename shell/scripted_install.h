@@ -18,6 +18,9 @@ struct ScriptedOutcome {
   std::string error;
   // For a dry run: its plan, for the report of --json.
   InstallationPlan plan;
+  // After --edit-setup changed the emulator's configuration: the set-up as it reads now.
+  bool setup_edited = false;
+  EmulatorSetup edited_setup;
 };
 
 // Reads the settings file (settings_file_path) into the settings and applies the --set

@@ -140,7 +140,7 @@ std::string setup_backup_path(const std::string& path) {
   return path.substr(0, dot) + ".sav";
 }
 
-void edit_setup(const EmulatorSetup& setup, EmulatorSetup* now) {
+bool edit_setup(const EmulatorSetup& setup, EmulatorSetup* now) {
   *now = setup;
   const std::string step = step_name(setup);
   const SetupEdit edit = setup_edit_for_settings(setup);
@@ -180,27 +180,41 @@ void edit_setup(const EmulatorSetup& setup, EmulatorSetup* now) {
     }
   }
   record_file_change(change);
+  return change.kind == ChangeKind::written;
 }
 
-std::string dry_edit_setup(const EmulatorSetup& setup, bool* fails) {
+std::vector<PlannedStep> dry_edit_setup(const EmulatorSetup& setup) {
   FileEdit planned;
   std::string reason;
   const bool planned_well = plan_file_edit(setup, &planned, &reason);
-  const std::string path = planned.path.empty() ? planned.edit.file : planned.path;
-  if (planned_well && planned.edit.insertions.empty()) return "";
+  if (planned_well && planned.edit.insertions.empty()) return {};
+  const std::string path =
+      !planned.path.empty()
+          ? planned.path
+          : (!planned.edit.file.empty() ? planned.edit.file
+                                        : (setup.files.empty() ? "" : setup.files.back()));
   errno = 0;
   if (planned_well && ::access(folder_of(path).c_str(), W_OK) != 0) {
     reason = "its folder cannot be written: " + host_reason(errno, "access refused");
   }
+  PlannedStep file;
+  file.step = step_name(setup);
+  file.host_path = path;
   if (!reason.empty()) {
-    *fails = true;
-    const std::string file = path.empty() ? (setup.files.empty() ? "" : setup.files.back()) : path;
-    return text_for_people("The " + step_name(setup) + " " + file +
-                           " would not be edited: " + reason) +
-           ".\n";
+    file.outcome = PlannedOutcome::would_fail;
+    file.reason = reason;
+    file.difference =
+        text_for_people("The " + file.step + " " + path + " would not be edited: " + reason) +
+        ".\n";
+    return {file};
   }
-  return lines_for_people(unified_diff(planned.contents, planned.edited, path, path)) +
-         text_for_people("Would back " + path + " up as " + setup_backup_path(path)) + ".\n";
+  PlannedStep backup;
+  backup.step = "backup of the " + file.step;
+  backup.host_path = setup_backup_path(path);
+  file.diff = unified_diff(planned.contents, planned.edited, path, path);
+  file.difference = lines_for_people(file.diff) +
+                    text_for_people("Would back " + path + " up as " + backup.host_path) + ".\n";
+  return {backup, file};
 }
 
 }  // namespace razadaruz

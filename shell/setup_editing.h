@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "setups/emulator_setup.h"
 #include "setups/setup_edit.h"
+#include "shell/installation_plan.h"
 
 namespace razadaruz {
 
@@ -23,11 +25,13 @@ std::string setup_backup_path(const std::string& path);
 // --edit-setup: under the lock of its folder, backs the configuration file that mounts the
 // boot drive up as setup_backup_path and replaces it with the lines it lacks put in place,
 // every other byte kept; a set-up that lacks nothing is left alone. Records the changes (the
-// backup, then the file) or the failure, and gives the set-up as it reads now in `now`.
-void edit_setup(const EmulatorSetup& setup, EmulatorSetup* now);
+// backup, then the file) or the failure. Gives whether the file was changed, and then the
+// set-up as it reads now in `now`.
+bool edit_setup(const EmulatorSetup& setup, EmulatorSetup* now);
 
-// What --edit-setup would do, for --dry-run: the difference as `diff -u` shows it, or why it
-// would fail (`*fails` then set); nothing when the set-up lacks nothing.
-std::string dry_edit_setup(const EmulatorSetup& setup, bool* fails);
+// What --edit-setup would do, for --dry-run: the steps of the backup and of the file, the
+// latter with its difference as `diff -u` shows it; or the file's step that would fail, and
+// why; none when the set-up lacks nothing.
+std::vector<PlannedStep> dry_edit_setup(const EmulatorSetup& setup);
 
 }  // namespace razadaruz

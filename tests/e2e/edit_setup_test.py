@@ -91,5 +91,44 @@ class EditSetup(unittest.TestCase):
         self.assertEqual(read(backup), original)
 
 
+class EditSetupWithoutDosbox(unittest.TestCase):
+    """What --edit-setup does to a file it cannot or need not edit, and to a link."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="razadaruz_edit_setup_")
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+        os.makedirs(os.path.join(self.work, "c"))
+
+    def razadaruz(self, conf, *args):
+        return subprocess.run([os.path.abspath(PROGRAM), "--complete", "--drive", "C=c",
+                               "--dosbox-conf", conf, "--edit-setup", *args], cwd=self.work,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+    def test_a_file_that_mounts_no_boot_drive_fails_the_step_and_stays_as_it_was(self):
+        conf = os.path.join(self.work, "d.conf")
+        with open(conf, "wb") as f:
+            f.write(b"[autoexec]\r\nmount d d\r\n")
+        for dry in ([], ["--dry-run"]):
+            run = self.razadaruz(conf, *dry)
+            self.assertEqual(run.returncode, 3, run.stderr)
+            self.assertIn("no line of its [autoexec] section mounts C:", run.stdout.decode())
+            self.assertEqual(read(conf), b"[autoexec]\r\nmount d d\r\n")
+            self.assertEqual(sorted(os.listdir(self.work)), ["c", "d.conf"])  # no backup
+
+    def test_a_linked_file_is_edited_where_it_lies_and_the_link_stays(self):
+        folder = os.path.join(self.work, "dotfiles")
+        os.makedirs(folder)
+        target = os.path.join(folder, "dosbox.conf")
+        with open(target, "wb") as f:
+            f.write(b"[autoexec]\nmount c c\n")
+        link = os.path.join(self.work, "dosbox.conf")
+        os.symlink(target, link)
+        run = self.razadaruz(link)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(read(target), b"[autoexec]\nmount c c\n" + CALL)
+        self.assertEqual(read(os.path.join(folder, "dosbox.sav")), b"[autoexec]\nmount c c\n")
+
+
 if __name__ == "__main__":
     unittest.main()
