@@ -95,6 +95,20 @@ std::string text_for_people(const std::string& text) {
   return out;
 }
 
+std::string lines_for_people(const std::string& text) {
+  std::string shown;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const size_t stop = end == std::string::npos ? text.size() : end;
+    shown += text_for_people(text.substr(start, stop - start));
+    if (end == std::string::npos) break;
+    shown += '\n';
+    start = end + 1;
+  }
+  return shown;
+}
+
 void format_into(char* buffer, size_t size, const char* format, va_list arguments) {
   if (size == 0) return;
   if (std::vsnprintf(buffer, size, format, arguments) < 0) buffer[0] = '\0';

@@ -40,6 +40,11 @@ std::string escaped_text(const std::string& text);
 // stays; the result comes out the same when given again.
 std::string text_for_people(const std::string& text);
 
+// `text` of several lines (a diff, advice) as it may be printed: each line as text_for_people
+// shows it, the line feeds between them kept, so that no line can move the cursor or forge
+// another line of the output.
+std::string lines_for_people(const std::string& text);
+
 // Writes `format` filled from `arguments` as vprintf does into `buffer` of `size` bytes; a
 // longer text is cut, and the buffer is always terminated.
 void format_into(char* buffer, size_t size, const char* format, va_list arguments)

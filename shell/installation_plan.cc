@@ -30,22 +30,6 @@ std::string host_path_or_none(const std::string& dos_path) {
   return host_path;
 }
 
-// `diff` (unified_diff's lines) as it may be printed: each line's control bytes shown
-// escaped, so that no line of a file can move the cursor or forge a line of the report.
-std::string diff_for_people(const std::string& diff) {
-  std::string shown;
-  size_t start = 0;
-  while (start < diff.size()) {
-    const size_t end = diff.find('\n', start);
-    const size_t stop = end == std::string::npos ? diff.size() : end;
-    shown += text_for_people(diff.substr(start, stop - start));
-    if (end == std::string::npos) break;
-    shown += '\n';
-    start = end + 1;
-  }
-  return shown;
-}
-
 // The lines of `text` without their line ends, each ended by a line feed.
 std::string plain_lines(const std::string& text) {
   std::string lines;
@@ -67,7 +51,7 @@ std::string difference(const std::string& dos_path, const std::string* old_conte
   step->after = plain_lines(contents);
   if (old_contents == nullptr) {
     step->diff = unified_diff("", contents, absent_file_label, label);
-    return diff_for_people(step->diff);
+    return lines_for_people(step->diff);
   }
   // The old lines as the writers read them: a carriage return alone ends a line too, and an
   // end-of-file mark ends the text.
@@ -84,7 +68,7 @@ std::string difference(const std::string& dos_path, const std::string* old_conte
     return step->note + "\n";
   }
   step->diff = unified_diff(old_lines, contents, label, label);
-  return diff_for_people(step->diff);
+  return lines_for_people(step->diff);
 }
 
 // Whether the DOS file `dos_path` holds `bytes` already: a copy of them would change nothing.

@@ -22,21 +22,6 @@ namespace razadaruz {
 
 namespace {
 
-// `text` as it may be printed: each line's control bytes shown escaped, its line feeds kept.
-std::string lines_for_people(const std::string& text) {
-  std::string shown;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    const size_t stop = end == std::string::npos ? text.size() : end;
-    shown += text_for_people(text.substr(start, stop - start));
-    if (end == std::string::npos) break;
-    shown += '\n';
-    start = end + 1;
-  }
-  return shown;
-}
-
 std::string working_directory() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
