@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the table of every figure against its goal from the two result files:
 
-    report.py FILE_BENCH_JSON TERMINAL_JSON REWRITE_RSS_KIB IMAGE_JSON [--no-fail]
+    report.py FILE_BENCH_JSON TERMINAL_JSON REWRITE_RSS_KIB IMAGE_JSON [FORMATS_JSON] [--no-fail]
 
 Exit status 1 when a goal is missed, unless --no-fail is given."""
 
@@ -25,7 +25,7 @@ def file_figures(path):
 def main():
     arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
     no_fail = "--no-fail" in sys.argv[1:]
-    if len(arguments) != 4:
+    if len(arguments) not in (4, 5):
         raise SystemExit(__doc__)
     files = file_figures(arguments[0])
     with open(arguments[1]) as f:
@@ -34,6 +34,10 @@ def main():
         rewrite_rss_kib = int(f.read().split()[0])
     with open(arguments[3]) as f:
         images = json.load(f)
+    formats = None
+    if len(arguments) == 5:
+        with open(arguments[4]) as f:
+            formats = json.load(f)
 
     rows = []  # figure, ours, peer, ratio, goal, passed
 
@@ -96,6 +100,16 @@ def main():
                      " / ".join("%.3f" % s["ours_s"] for s in sizes) + " s",
                      " / ".join("%.3f" % s["peer_s"] for s in sizes) + " s", "-", "<= 0.100 s",
                      max(s["ours_s"] for s in sizes) <= 0.1))
+
+    if formats is not None:
+        same_disk = formats["formats_256_mib"]
+        ratio_row("Complete Installation, 256 MiB qcow2 vs the raw image", same_disk["qcow2_s"],
+                  same_disk["raw_s"], seconds, 2.0)
+        ratio_row("Complete Installation, 256 MiB dynamic VHD vs the raw image",
+                  same_disk["vhd_s"], same_disk["raw_s"], seconds, 2.0)
+        by_size = formats["data_not_size"]
+        ratio_row("dynamic VHD of 2 GiB vs 64 MiB, 20 MB of files in each", by_size["large_s"],
+                  by_size["small_s"], seconds, 1.5)
 
     def bytes_row(figure, ours, goal):
         rows.append((figure, "%d B" % ours, "-", "-", "<= %d B" % goal, ours <= goal))

@@ -33,7 +33,7 @@ fi
 
 # Debian packages the benchmarks need; installed when missing and we may.
 packages=(cmake g++ libncurses-dev libbenchmark-dev python3 coreutils dialog mtools fdisk dosfstools
-  xfsprogs)
+  xfsprogs qemu-utils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -81,7 +81,13 @@ python3 "$bench/image_bench.py" --program "$build/product/razadaruz" --work "$bu
   --rounds "$rounds" --out "$build/image_bench.json" >/dev/null
 rm -rf "$build/images"
 
+echo "== Complete Installation on qcow2 and dynamic VHD images against raw ($rounds rounds each)"
+python3 "$bench/image_formats_bench.py" --program "$build/product/razadaruz" \
+  --work "$build/formats" --rounds "$rounds" --out "$build/image_formats_bench.json" >/dev/null
+rm -rf "$build/formats"
+
 echo
 echo "machine: $(nproc) cores, $(uname -r); load before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 "$bench/report.py" "$build/file_bench.json" "$build/terminal_bench.json" \
-  "$build/rewrite_config_rss.txt" "$build/image_bench.json" "${no_fail[@]}"
+  "$build/rewrite_config_rss.txt" "$build/image_bench.json" "$build/image_formats_bench.json" \
+  "${no_fail[@]}"

@@ -85,6 +85,8 @@ depends=$(field Depends)
 for package in mtools libc6 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
   [[ $depends == *"$package"* ]] || fail "the package does not depend on $package: '$depends'"
 done
+[[ $(field Recommends) == *qemu-utils* ]] ||
+  fail "the package does not recommend qemu-utils: '$(field Recommends)'"
 
 step unpack dpkg-deb -x "$deb" "$unpacked"
 packaged="$unpacked/usr/bin/razadaruz"
