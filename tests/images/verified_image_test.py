@@ -236,6 +236,37 @@ class DamagedImages(ImageTrials):
             self.assertEqual(disk_images.read_file(image, 0, step), reference[step])
 
 
+class OpenFileLimit(ImageTrials):
+    def test_too_few_open_files_are_named_so_and_leave_the_image_as_it_was(self):
+        import resource
+
+        for limit in range(4, 11):
+            with self.subTest(limit=limit):
+                image = self.fresh("limit-%d" % limit)
+                old = disk_images.digest(image)
+                run = subprocess.run(
+                    [PROGRAM, "--complete", "--drive", "C=" + image, "--settings",
+                     self.settings], capture_output=True, text=True, timeout=120,
+                    stdin=subprocess.DEVNULL,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                          (limit, limit)))
+                text = run.stdout + run.stderr
+                self.assertIn(run.returncode, (2, 3), text)
+                self.assertIn("too many open files", run.stderr if run.returncode == 2
+                              else run.stdout)
+                for misleading in ("Bad file descriptor", "no directory to list",
+                                   "Too many open files"):
+                    self.assertNotIn(misleading, text)
+                # A refused image is as it was; with status 3 the steps that found files enough
+                # may have been written, and verified.
+                changed = disk_images.digest(image) != old
+                if run.returncode == 2:
+                    self.assertFalse(changed)
+                if changed:
+                    clean, output = disk_images.fsck(image, 0, 2880)
+                    self.assertTrue(clean, output)
+
+
 class InjectedFaults(ImageTrials):
     """Faults injected into the host calls of one Complete Installation on the image."""
 
