@@ -9,7 +9,8 @@ no copy can skip holes. Each round puts the image back as it was (not timed), th
 `razadaruz --complete --drive C=IMAGE` (the image copied beside itself, three files changed
 through mtools, the copy flushed and renamed over the image) and `cp IMAGE COPY && sync COPY`,
 alternating which goes first; the figures are the medians. Both run in DIR, on one file
-system, the image in the page cache for both.
+system, the image in the page cache for both. One check of the file system as a run makes it
+(twice a run: the partition copied beside the image, then fsck.fat -n) is timed on its own.
 
 The same is then measured on a file system that shares blocks between files (reflinks): an
 XFS file system (btrfs where mkfs.xfs is missing) made in a file under DIR and mounted through a
@@ -63,6 +64,32 @@ def timed(argv, **kwargs):
     return took
 
 
+def time_check(image, offset, folder):
+    """One check of the image's file system as the program makes it: the partition copied to a
+    file of its own beside the image (a reflink where the file system takes one), then
+    `fsck.fat -n` on it. Gives (seconds in all, seconds of fsck.fat alone)."""
+    part = os.path.join(folder, "partition.img")
+    os.sync()
+    started = time.monotonic()
+    size = os.path.getsize(image) - offset
+    with open(image, "rb") as source, open(part, "wb") as target:
+        done = 0
+        while done < size:
+            copied = os.copy_file_range(source.fileno(), target.fileno(), size - done,
+                                        offset + done, done)
+            if copied <= 0:
+                raise SystemExit("the partition could not be copied")
+            done += copied
+    copied_at = time.monotonic()
+    run = subprocess.run(["fsck.fat", "-n", part], capture_output=True, env=dict(
+        os.environ, LC_ALL="C"))
+    ended = time.monotonic()
+    os.unlink(part)
+    if run.returncode != 0:
+        raise SystemExit("fsck.fat found the bench image unsound:\n%s" % run.stdout.decode())
+    return ended - started, ended - copied_at
+
+
 def measure(program, folder, mebibytes, rounds):
     """Medians of our run and of cp + sync on an image of `mebibytes` MiB in `folder`."""
     template = os.path.join(folder, "template.img")
@@ -89,10 +116,14 @@ def measure(program, folder, mebibytes, rounds):
     for index in range(rounds):
         for step in ((run_ours, run_peer) if index % 2 == 0 else (run_peer, run_ours)):
             step()
+    # A run checks the file system twice: before its first change and before the rename.
+    checks = [time_check(template, offset, folder) for _ in range(rounds)]
     for path in (template, image, copy):
         os.unlink(path)
     return {"mebibytes": mebibytes, "ours_s": statistics.median(ours),
-            "peer_s": statistics.median(peers), "ours_all_s": ours, "peer_all_s": peers}
+            "peer_s": statistics.median(peers), "ours_all_s": ours, "peer_all_s": peers,
+            "check_s": statistics.median(c[0] for c in checks),
+            "fsck_alone_s": statistics.median(c[1] for c in checks), "checks_per_run": 2}
 
 
 def reflink_file_system(work):
