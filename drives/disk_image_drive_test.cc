@@ -596,6 +596,70 @@ TEST_F(DiskImageDriveTest, DirectoriesOnTheImageAreEnteredAndNotOpened) {
   EXPECT_EQ(tree(), "::/CONFIG.SYS\n::/LQ50/\n::/ZQGSSCGI.TMP/\n::/LQ50/CGI.CFG\n");
 }
 
+// Flips one byte of the second FAT of the floppy image `path` (its FATs then differ).
+void make_fats_differ(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR);
+  unsigned char byte = 0;
+  const off_t at = 512 + 9 * 512 + 100;  // one reserved sector, nine of each FAT
+  ASSERT_EQ(::pread(fd, &byte, 1, at), 1);
+  byte ^= 0xFF;
+  ASSERT_EQ(::pwrite(fd, &byte, 1, at), 1);
+  ::close(fd);
+}
+
+// A file system fsck.fat finds damaged is an unreadable disk when it is mapped so, and one
+// damaged after it was mapped is not written.
+TEST_F(DiskImageDriveTest, ADamagedFileSystemIsNeitherReadNorWritten) {
+  make_fats_differ(floppy);
+  map_image_drive_for_tests(0, floppy, DiskImageLayout{0, 1474560, 0});
+  EXPECT_FALSE(dos_file_exists("A:\\GSSCGI.SYS"));
+  EXPECT_EQ(raised, (std::vector<int>{critical_error_general_failure}));
+
+  const std::string sound = root + "/sound.img";
+  std::string error;
+  ASSERT_TRUE(make_floppy_image(sound, &error)) << error;
+  map_image_drive_for_tests(1, sound, DiskImageLayout{0, 1474560, 0});
+  ASSERT_TRUE(make_directory("B:\\LQ50"));
+  make_fats_differ(sound);
+  const ino_t before = inode_of(sound);
+  errno = 0;
+  EXPECT_FALSE(make_directory("B:\\GSS"));
+  EXPECT_EQ(host_reason(errno, "?"),
+            "the file system of the disk image is damaged: its FATs differ");
+  EXPECT_EQ(inode_of(sound), before);
+}
+
+// An emulator that opens the image for writing while a command runs keeps its image: the copy
+// is not renamed over it.
+TEST_F(DiskImageDriveTest, AnImageOpenedForWritingDuringACommandIsNotReplaced) {
+  const ino_t before = inode_of(hdd);
+  DriveCommand command;
+  ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "NEW\r\n", nullptr));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::dup2(ready[1], 1);
+    ::execlp("sh", "sh", "-c", "exec 3<>\"$0\" && echo y && exec sleep 60", hdd.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  const std::vector<DriveCommandFailure> failures = command.end();
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(failures.size(), 1U);
+  EXPECT_EQ(failures[0].host_path, hdd);
+  EXPECT_EQ(failures[0].reason, "the disk image is held open for writing by process " +
+                                    std::to_string(holder) + " (sleep)");
+  EXPECT_EQ(inode_of(hdd), before);
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=20\r\n");
+  EXPECT_EQ(entries_of(root), (std::vector<std::string>{"c", "floppy.img", "hdd.img", "scratch"}));
+}
+
 }  // namespace
 }  // namespace razadaruz
 
