@@ -69,8 +69,9 @@ bool collect(pid_t pid, int output_fd, int error_fd, ProgramRun* run, int* wait_
   double last_progress = seconds_now();
   bool ended = false;
   while (open_count > 0 || !reaped) {
-    // Once both pipes are closed the program is ending: its end is looked for often.
-    const int ready = ::poll(fds, 2, open_count > 0 ? 200 : 2);
+    // Once both pipes are closed a program that was not ended is ending: its end is looked for
+    // often. One that was ended is given the time for what its session held to be gone.
+    const int ready = ::poll(fds, 2, open_count > 0 || ended ? 200 : 2);
     if (ready < 0 && errno != EINTR) {
       ::kill(-pid, SIGKILL);
       while (!reaped && ::waitpid(pid, wait_status, 0) < 0 && errno == EINTR) {
