@@ -7,6 +7,7 @@
 #include "drives/disk_image_drive.h"
 #include "drives/dos_drives.h"
 #include "drives/drive_kinds.h"
+#include "drives/overlay_folder_drive.h"
 #include "host/safe_replacement.h"
 #include "host/text_helpers.h"
 #include "records/critical_error.h"
@@ -71,8 +72,23 @@ void (*recorded_change_hook)() = nullptr;
 
 }  // namespace
 
+std::string written_host_path(const std::string& dos_path, const std::string& host_path) {
+  if (dos_path.size() < 2 || dos_path[1] != ':' || !is_ascii_letter(dos_path[0])) {
+    return host_path;
+  }
+  const int drive = drive_number_of(dos_path[0]);
+  if (!is_overlay_drive(drive)) return host_path;
+  const std::string& beneath = overlay_base(drive);
+  if (beneath.empty() || host_path.compare(0, beneath.size(), beneath) != 0 ||
+      (host_path.size() > beneath.size() && host_path[beneath.size()] != '/')) {
+    return host_path;
+  }
+  return drive_host_folder(drive) + host_path.substr(beneath.size());
+}
+
 void record_file_change(const FileChange& change) {
   changes().push_back(change);
+  changes().back().host_path = written_host_path(change.dos_path, change.host_path);
   if (on_an_image_drive(change.dos_path)) {
     changes().back().in_image = true;
     changes().back().image_format = image_format_of(change.dos_path);

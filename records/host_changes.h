@@ -34,8 +34,13 @@ struct FileChange {
   std::string image_format{};  // that image's format ("VHD dynamic"), told the same way
 };
 
-// Adds `change` to the record of this run.
+// Adds `change` to the record of this run, its host path the one written_host_path gives.
 void record_file_change(const FileChange& change);
+
+// The host path where a step that writes the DOS file `dos_path`, found at `host_path`, puts
+// its bytes: on a drive under an overlay, a file found in the folder beneath is written at the
+// same place in the overlay; on every other drive, `host_path` itself.
+std::string written_host_path(const std::string& dos_path, const std::string& host_path);
 
 // Makes `hook` run after every change to the record of this run (null: nothing), so that what
 // the run has done is known at once, should a signal end it.

@@ -27,7 +27,8 @@ std::string boot_file(const char* name) {
 std::string host_path_or_none(const std::string& dos_path) {
   std::string host_path;
   host_path_of(dos_path.c_str(), &host_path);
-  return host_path;
+  // Every step of the plan writes its file: on an overlay drive, into the overlay.
+  return written_host_path(dos_path, host_path);
 }
 
 // The lines of `text` without their line ends, each ended by a line feed.

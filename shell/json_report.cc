@@ -2,6 +2,7 @@
 
 #include "dostext/cp437.h"
 #include "drives/dos_drives.h"
+#include "drives/overlay_folder_drive.h"
 #include "host/json_text.h"
 #include "host/text_helpers.h"
 #include "shell/run_report.h"
@@ -59,11 +60,17 @@ void container(JsonWriter* json, int drive) {
   const bool image = is_image_drive(drive);
   const std::string& path = image ? image_drive_file(drive) : drive_host_folder(drive);
   if (path.empty()) return json->null();
+  const bool overlay = !image && is_overlay_drive(drive);
   json->begin_object();
   json->key("type");
-  json->string(image ? "image" : "folder");
+  json->string(image ? "image" : overlay ? "overlay" : "folder");
   json->key("host_path");
   json->string(utf8_from_host_text(path));
+  if (overlay) {
+    // The folder the overlay shows beneath it, which the run never writes.
+    json->key("beneath");
+    json->string(utf8_from_host_text(overlay_base(drive)));
+  }
   if (image) {
     json->key("format");
     json->string(image_drive_format(drive));

@@ -49,6 +49,7 @@ class JsonReport(unittest.TestCase):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(data)
+        return full
 
     @staticmethod
     def read(path):
@@ -130,6 +131,28 @@ class JsonReport(unittest.TestCase):
                 self.assertIn("+DEVICE=C:\\LQ50\\GSS\\GSSCGI.SYS /T\n", config["diff"])
                 self.assertEqual(config["before"], "FILES=30\n")
                 self.assertTrue(config["after"].startswith("FILES=30\nDEVICE="))
+
+    def test_an_emulators_set_up_is_told_with_its_files_and_an_overlay_drive(self):
+        os.makedirs(self.path("base"))
+        os.makedirs(self.path("over"))
+        self.write("base/CONFIG.SYS", b"FILES=30\r\n")
+        conf = self.write("dosbox.conf", (
+            '[autoexec]\nmount c "%s"\nmount c "%s" -t overlay\n' %
+            (self.path("base"), self.path("over"))).encode())
+        options = ["--setup", conf, "--emulator", "dosbox-staging"]
+        dry = self.run_json("--dry-run", *options)
+        real = self.run_json(*options)
+        self.assertEqual(self.steps(dry, True), self.steps(real, False))
+        for report in (dry, real):
+            self.assertEqual(report["setup"]["emulator"], "dosbox-staging")
+            self.assertEqual(report["setup"]["files"], [conf])
+            self.assertEqual([drive["container"] for drive in report["setup"]["drives"]],
+                             [{"type": "overlay", "host_path": self.path("over"),
+                               "beneath": self.path("base")}])
+        # What the run wrote went into the overlay; the folder beneath is as it was.
+        config = [step for step in real["steps"] if step["step"] == "CONFIG.SYS"][0]
+        self.assertEqual(config["host_path"], self.path("over", "CONFIG.SYS"))
+        self.assertEqual(self.read(self.path("base", "CONFIG.SYS")), b"FILES=30\r\n")
 
     def test_a_second_run_changes_nothing_and_says_so(self):
         options = self.drives(False) + ["--copy-from", "A:\\"]
