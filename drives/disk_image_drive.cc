@@ -386,6 +386,46 @@ bool finish_image_replacement(HostReplacement* replacement) {
   return ended;
 }
 
+bool remove_image_entry(int drive, const std::vector<std::string>& levels, bool directory) {
+  if (levels.empty()) return refuse(EINVAL, "the root cannot be removed");
+  if (!begin_change(drive)) return false;
+  const ImageDrive& state = images[drive];
+  const std::string path = mtools_path(levels, levels.size());
+  // mdel and mrd would ask before removing a read-only or system entry: they are asked nothing.
+  MtoolsRun run =
+      run_mtools("mattrib", state.work_fd, state.layout.offset, {"-r", "-s", "-h", path});
+  if (run.status == 0) {
+    run = run_mtools(directory ? "mrd" : "mdel", state.work_fd, state.layout.offset, {path});
+  }
+  forget_listing(drive, levels);
+  if (directory) {
+    std::vector<std::string> inside = levels;
+    inside.emplace_back();
+    forget_listing(drive, inside);
+  }
+  const bool removed = run.status == 0;
+  if (!removed) {
+    refuse_after(run, directory ? "the directory cannot be removed" : "the file cannot be removed");
+  }
+  const int error_number = errno;
+  const bool ended = end_change(drive, removed);
+  if (!removed) errno = error_number;
+  return ended;
+}
+
+bool list_image_directory(int drive, const std::vector<std::string>& levels,
+                          std::vector<std::string>* names) {
+  names->clear();
+  OpenImage image;
+  if (!open_for_reading(drive, &image)) return false;
+  const std::vector<ImageEntry>* entries =
+      list_directory(drive, image.fd, mtools_path(levels, levels.size()));
+  if (entries == nullptr) return false;
+  for (const ImageEntry& entry : *entries)
+    names->push_back(entry.name);
+  return true;
+}
+
 bool create_empty_image_file(int drive, const std::vector<std::string>& levels) {
   if (!fits_as_last_level(levels)) return false;
   const int fd = unnamed_host_file(drive);

@@ -89,6 +89,14 @@ bool finish_image_replacement(HostReplacement* replacement);
 // Creates the empty file `levels` (its directory exists, no entry has its name).
 bool create_empty_image_file(int drive, const std::vector<std::string>& levels);
 
+// Removes the file (or, with `directory`, the empty directory) `levels`, which exists, as a
+// command of its own or within the command under way; its attributes are cleared first.
+bool remove_image_entry(int drive, const std::vector<std::string>& levels, bool directory);
+
+// The names of the entries of the directory `levels`; false when it cannot be listed.
+bool list_image_directory(int drive, const std::vector<std::string>& levels,
+                          std::vector<std::string>* names);
+
 // The reason of the last refusal of an image that left `error_number` in errno (an image that
 // another process holds, what mtools said); false when that refusal was none of the image's.
 bool image_refusal_reason(int error_number, std::string* reason);

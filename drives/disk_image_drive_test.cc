@@ -358,6 +358,42 @@ TEST_F(DiskImageDriveTest, ACommandReplacesTheImageOnceAtItsEnd) {
   EXPECT_EQ(fsck(), "");
 }
 
+TEST_F(DiskImageDriveTest, RemovalsOfACommandReplaceTheImageOnceAndKeepItClean) {
+  ASSERT_TRUE(make_directory("C:\\LQ50"));
+  ASSERT_TRUE(make_directory("C:\\LQ50\\GSS"));
+  ASSERT_TRUE(replace_dos_file("C:\\LQ50\\GSS\\GSSCGI.SYS", "driver", nullptr));
+  ASSERT_TRUE(replace_dos_file("C:\\LQ50\\GSS\\CGI.CFG", "A\r\n", nullptr));
+  std::string output;
+  std::string error;
+  // A marked file would make mdel ask.
+  ASSERT_TRUE(run_host_tool({"mattrib", "-i", hdd + "@@" + std::to_string(offset()), "+r", "+h",
+                             "+s", "::/LQ50/GSS/GSSCGI.SYS"},
+                            &output, &error))
+      << error;
+  const ino_t before = inode_of(hdd);
+  {
+    DriveCommand command;
+    errno = 0;
+    EXPECT_FALSE(remove_empty_dos_directory("C:\\LQ50\\GSS"));
+    EXPECT_EQ(errno, ENOTEMPTY);
+    EXPECT_TRUE(remove_dos_file("C:\\LQ50\\GSS\\GSSCGI.SYS"));
+    EXPECT_TRUE(remove_dos_file("c:\\lq50\\gss\\cgi.cfg"));
+    EXPECT_FALSE(remove_dos_file("C:\\LQ50\\GSS"));  // a directory is no file
+    std::vector<std::string> names{"stale"};
+    ASSERT_TRUE(list_dos_directory("C:\\LQ50\\GSS", &names));
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(remove_empty_dos_directory("C:\\LQ50\\GSS"));
+    EXPECT_TRUE(remove_empty_dos_directory("C:\\LQ50"));
+    EXPECT_FALSE(remove_empty_dos_directory("C:\\"));
+    EXPECT_EQ(inode_of(hdd), before);
+    EXPECT_TRUE(command.end().empty());
+  }
+  EXPECT_NE(inode_of(hdd), before);
+  EXPECT_EQ(tree(), "::/CONFIG.SYS\n");
+  EXPECT_EQ(fsck(), "");
+  EXPECT_TRUE(raised.empty());
+}
+
 // Two partitions of one hard disk are two drives: a command that changes both puts both changes
 // in the one image, whichever drive it changed first.
 TEST_F(DiskImageDriveTest, ACommandOnTwoPartitionsOfOneImageKeepsTheChangesOfBoth) {

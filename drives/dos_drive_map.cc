@@ -183,7 +183,7 @@ bool set_up_drives(const DriveSpecs& given, const std::string& working_directory
       } else if (!mtools_installed()) {
         reason =
             "is a disk image, and disk images are reached through mtools, which is not "
-            "installed (mcopy, mdir, mmd, mdel, mren and mattrib must be on the PATH)";
+            "installed (mcopy, mdir, mmd, mdel, mren, mattrib and mrd must be on the PATH)";
       } else if (!fsck_installed()) {
         reason =
             "is a disk image, and a disk image is written only when fsck.fat of dosfstools, "

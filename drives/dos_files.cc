@@ -128,6 +128,45 @@ bool create_empty_dos_file(const char* path) {
   return resolved.only_last_missing() && resolved.kind->create_empty_file(resolved);
 }
 
+bool remove_dos_file(const char* path) {
+  ResolvedPath resolved;
+  if (!resolve_dos_path(path, &resolved, Report::raise, LastLevel::as_name) ||
+      resolved.levels.empty()) {
+    return false;
+  }
+  if (!resolved.exists()) {
+    errno = ENOENT;
+    return false;
+  }
+  return resolved.kind->remove_file(resolved);
+}
+
+bool list_dos_directory(const char* path, std::vector<std::string>* names) {
+  names->clear();
+  ResolvedPath resolved;
+  if (!resolve_dos_path(path, &resolved)) return false;
+  if (!resolved.exists() || !resolved.kind->is_directory(resolved)) {
+    errno = resolved.exists() ? ENOTDIR : ENOENT;
+    return false;
+  }
+  return resolved.kind->list_names(resolved, names);
+}
+
+bool remove_empty_dos_directory(const char* path) {
+  ResolvedPath resolved;
+  std::vector<std::string> names;
+  if (!list_dos_directory(path, &names) || !resolve_dos_path(path, &resolved)) return false;
+  if (resolved.levels.empty()) {
+    errno = EBUSY;
+    return false;
+  }
+  if (!names.empty()) {
+    errno = ENOTEMPTY;
+    return false;
+  }
+  return resolved.kind->remove_directory(resolved);
+}
+
 bool host_path_of(const char* path, std::string* host_path) {
   ResolvedPath resolved;
   if (!resolve_dos_path(path, &resolved)) return false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "host/safe_replacement.h"
 
@@ -64,6 +65,18 @@ bool replace_dos_file(const char* path, const std::string& contents, const char*
 // Creates `path` as an empty file when no file of that name exists; gives whether the file
 // exists afterwards.
 bool create_empty_dos_file(const char* path);
+
+// Removes the file `path`, its last level taken as a name (a link goes, not what it leads
+// to). False when it is no file, or the drive or the host refuses.
+bool remove_dos_file(const char* path);
+
+// The names of the entries of the directory `path`, "." and ".." aside; false when it is no
+// directory or cannot be listed.
+bool list_dos_directory(const char* path, std::vector<std::string>* names);
+
+// Removes the directory `path` when it holds no entry; false with ENOTEMPTY when it holds
+// some, and false when the drive or the host refuses. A drive's root is never removed.
+bool remove_empty_dos_directory(const char* path);
 
 // The host path that `path` names (its last levels in upper case where they do not exist),
 // or false when it names nothing a DOS path can name. For tests and messages.

@@ -49,6 +49,28 @@ TEST_F(DosDrivesTest, ReadsFilesAsBytes) {
   EXPECT_TRUE(raised.empty());
 }
 
+TEST_F(DosDrivesTest, RemovesFilesAndOnlyEmptyDirectories) {
+  write_host(c("lq50/gss/gsscgi.sys"), "driver");
+  write_host(root + "/outside.sys", "kept");
+  ASSERT_EQ(::symlink((root + "/outside.sys").c_str(), c("lq50/gss/LINK.SYS").c_str()), 0);
+  errno = 0;
+  EXPECT_FALSE(remove_empty_dos_directory("C:\\LQ50\\GSS"));
+  EXPECT_EQ(errno, ENOTEMPTY);
+  EXPECT_TRUE(remove_dos_file("C:\\LQ50\\GSS\\GSSCGI.SYS"));
+  // A link goes as a name: what it leads to stays.
+  EXPECT_TRUE(remove_dos_file("C:\\LQ50\\GSS\\LINK.SYS"));
+  EXPECT_EQ(read_host(root + "/outside.sys"), "kept");
+  EXPECT_FALSE(remove_dos_file("C:\\LQ50\\GSS\\GSSCGI.SYS"));
+  EXPECT_FALSE(remove_dos_file("C:\\LQ50\\GSS"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(list_dos_directory("C:\\LQ50\\GSS", &names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(remove_empty_dos_directory("C:\\LQ50\\GSS"));
+  EXPECT_FALSE(fs::exists(c("lq50/gss")));
+  EXPECT_FALSE(remove_empty_dos_directory("C:\\"));
+  EXPECT_TRUE(fs::exists(c_folder()));
+}
+
 TEST_F(DosDrivesTest, TellsWhetherTwoSpellingsNameOneFile) {
   fs::create_directories(root + "/d");
   write_host(root + "/d/other.cfg", "DRIVER=A\r\n");

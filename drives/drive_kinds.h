@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "drives/dos_files.h"
 #include "drives/dos_paths.h"
@@ -50,6 +51,13 @@ struct DriveKind {
   // Ends the command on `drive`: its changes are put in place. False, with the drive's host
   // path and why in `failure`, when they could not be.
   bool (*end_command)(int drive, DriveCommandFailure* failure);
+  // Removes the plain file `resolved` names, its last level taken as a name.
+  bool (*remove_file)(const ResolvedPath& resolved);
+  // Removes the directory `resolved` names, which holds no entry.
+  bool (*remove_directory)(const ResolvedPath& resolved);
+  // The names of the entries of the directory `resolved` names, "." and ".." aside; false
+  // when it cannot be listed.
+  bool (*list_names)(const ResolvedPath& resolved, std::vector<std::string>* names);
 };
 
 // The kind of a host folder mapped as a drive.

@@ -1,5 +1,6 @@
 // The drive kind of a host folder: DOS names looked up among the folder's entries, files read
 // and replaced as host files.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drives/dos_drive_map.h"
 #include "drives/drive_kinds.h"
@@ -183,6 +185,37 @@ bool end_command(int, DriveCommandFailure*) {
   return true;
 }
 
+bool remove_file(const ResolvedPath& resolved) {
+  const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
+  if (!lock.locked()) return false;
+  if (is_host_directory(resolved.host_path)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (::unlink(resolved.host_path.c_str()) != 0) return false;
+  note_commit();
+  return true;
+}
+
+bool remove_directory(const ResolvedPath& resolved) {
+  const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
+  if (!lock.locked() || ::rmdir(resolved.host_path.c_str()) != 0) return false;
+  note_commit();
+  return true;
+}
+
+bool list_names(const ResolvedPath& resolved, std::vector<std::string>* names) {
+  names->clear();
+  DIR* folder = ::opendir(resolved.host_path.c_str());
+  if (folder == nullptr) return false;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  ::closedir(folder);
+  return true;
+}
+
 }  // namespace
 
 const DriveKind host_folder_kind = {
@@ -201,6 +234,9 @@ const DriveKind host_folder_kind = {
     .lock_folder = lock_folder_of_drive,
     .begin_command = begin_command,
     .end_command = end_command,
+    .remove_file = remove_file,
+    .remove_directory = remove_directory,
+    .list_names = list_names,
 };
 
 }  // namespace razadaruz

@@ -103,6 +103,22 @@ std::string lock_folder_of_image(const ResolvedPath& any) {
   return folder_of(any.host_path);
 }
 
+bool remove_file(const ResolvedPath& resolved) {
+  if (resolved.directory) {
+    errno = EISDIR;
+    return false;
+  }
+  return remove_image_entry(resolved.drive, upper_levels(resolved), false);
+}
+
+bool remove_directory(const ResolvedPath& resolved) {
+  return remove_image_entry(resolved.drive, upper_levels(resolved), true);
+}
+
+bool list_names(const ResolvedPath& resolved, std::vector<std::string>* names) {
+  return list_image_directory(resolved.drive, upper_levels(resolved), names);
+}
+
 }  // namespace
 
 const DriveKind disk_image_kind = {
@@ -121,6 +137,9 @@ const DriveKind disk_image_kind = {
     .lock_folder = lock_folder_of_image,
     .begin_command = begin_image_command,
     .end_command = end_image_command,
+    .remove_file = remove_file,
+    .remove_directory = remove_directory,
+    .list_names = list_names,
 };
 
 }  // namespace razadaruz

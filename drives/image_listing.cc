@@ -8,10 +8,6 @@
 
 namespace razadaruz {
 
-namespace {
-
-// The entries of the directory `directory` ("::/LQ50") of the image of `drive`, read through
-// the open file system `fd`; null when it cannot be listed.
 const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::string& directory) {
   ImageDrive& state = images[drive];
   check_listings(drive, fd);
@@ -25,8 +21,6 @@ const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::stri
   state.listings.push_back(std::move(listing));
   return &state.listings.back().entries;
 }
-
-}  // namespace
 
 void check_listings(int drive, int fd) {
   ImageDrive& state = images[drive];

@@ -23,6 +23,10 @@ void check_listings(int drive, int fd);
 // Forgets what the directory holding the last of `levels` held, once it has been changed.
 void forget_listing(int drive, const std::vector<std::string>& levels);
 
+// The entries of the directory `directory` ("::/LQ50") of the image of `drive`, read through
+// the open file system `fd`; null when it cannot be listed.
+const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::string& directory);
+
 // Looks the levels up on the image of `drive` through the open file system `fd`; false when a
 // directory on the way cannot be listed.
 bool look_up(int drive, int fd, const std::vector<std::string>& levels, ImageLookupResult* result);

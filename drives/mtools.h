@@ -16,8 +16,8 @@ struct MtoolsRun : ProgramRun {
 };
 
 // The mtools programs the drives use, each needed on the PATH.
-inline const std::vector<const char*> mtools_programs = {"mcopy", "mdir", "mmd",
-                                                         "mdel",  "mren", "mattrib"};
+inline const std::vector<const char*> mtools_programs = {"mcopy", "mdir",    "mmd", "mdel",
+                                                         "mren",  "mattrib", "mrd"};
 
 // The name under which an mtools program finds the host file given to run_mtools as `host_fd`.
 inline constexpr const char* mtools_host_file = "/dev/fd/4";

@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "drives/dos_drive_map.h"
 #include "drives/drive_kinds.h"
@@ -99,6 +102,51 @@ std::string write_refusal(const ResolvedPath& directory) {
   return host_folder_kind.write_refusal(above);
 }
 
+// Where `resolved`, an entry in the overlay, would stand beneath it.
+std::string beneath_of(const ResolvedPath& resolved) {
+  const std::string& overlay = drive_host_folder(resolved.drive);
+  return bases[resolved.drive] + resolved.host_path.substr(overlay.size());
+}
+
+// Whether `resolved` is an entry of the folder beneath, which is never changed: it cannot go.
+bool stands_beneath(const ResolvedPath& resolved) {
+  const std::string& base = bases[resolved.drive];
+  if (base.empty()) return false;
+  struct stat status {};
+  if (lies_in(resolved.host_path, base) || ::lstat(beneath_of(resolved).c_str(), &status) == 0) {
+    errno = EROFS;
+    return true;
+  }
+  return false;
+}
+
+bool remove_file(const ResolvedPath& resolved) {
+  return !stands_beneath(resolved) && host_folder_kind.remove_file(resolved);
+}
+
+bool remove_directory(const ResolvedPath& resolved) {
+  return !stands_beneath(resolved) && host_folder_kind.remove_directory(resolved);
+}
+
+// The names of the directory in the overlay and beneath it, each once.
+bool list_names(const ResolvedPath& resolved, std::vector<std::string>* names) {
+  const std::string& base = bases[resolved.drive];
+  ResolvedPath other = resolved;
+  if (base.empty()) return host_folder_kind.list_names(resolved, names);
+  other.host_path = lies_in(resolved.host_path, base)
+                        ? drive_host_folder(resolved.drive) + resolved.host_path.substr(base.size())
+                        : beneath_of(resolved);
+  std::vector<std::string> more;
+  const bool listed = host_folder_kind.list_names(resolved, names);
+  if (host_folder_kind.list_names(other, &more)) {
+    for (const std::string& name : more) {
+      if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+    }
+    return true;
+  }
+  return listed;
+}
+
 }  // namespace
 
 const DriveKind overlay_folder_kind = {
@@ -119,6 +167,9 @@ const DriveKind overlay_folder_kind = {
     .lock_folder = host_folder_kind.lock_folder,
     .begin_command = host_folder_kind.begin_command,
     .end_command = host_folder_kind.end_command,
+    .remove_file = remove_file,
+    .remove_directory = remove_directory,
+    .list_names = list_names,
 };
 
 void set_overlay_base(int drive, const std::string& base) {

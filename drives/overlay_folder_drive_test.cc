@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "drives/dos_drives_test_fixture.h"
 
@@ -70,6 +73,26 @@ TEST_F(OverlayDriveTest, MappingTheLetterAgainEndsTheOverlay) {
   ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
   EXPECT_EQ(read_host(c("config.sys")), "FILES=30\r\n");
   EXPECT_TRUE(entries_of(overlay()).empty());
+}
+
+TEST_F(OverlayDriveTest, RemovesOnlyWhatTheOverlayHolds) {
+  fs::create_directories(overlay() + "/GSS");
+  write_host(overlay() + "/GSS/GSSCGI.SYS", "driver");
+  EXPECT_TRUE(remove_dos_file("C:\\GSS\\GSSCGI.SYS"));
+  EXPECT_TRUE(remove_empty_dos_directory("C:\\GSS"));
+  EXPECT_FALSE(fs::exists(overlay() + "/GSS"));
+  // What lies beneath is never changed: it cannot go.
+  errno = 0;
+  EXPECT_FALSE(remove_dos_file("C:\\LQ50\\CGI.CFG"));
+  EXPECT_EQ(errno, EROFS);
+  EXPECT_TRUE(fs::exists(c("lq50/cgi.cfg")));
+  // A directory holds what either side holds.
+  fs::create_directories(overlay() + "/lq50");
+  write_host(overlay() + "/lq50/NEW.TXT", "n");
+  std::vector<std::string> names;
+  ASSERT_TRUE(list_dos_directory("C:\\LQ50", &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"NEW.TXT", "cgi.cfg", "gss"}));
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ const char* change_kind_name(ChangeKind kind) {
       return "declined";
     case ChangeKind::absent:
       return "absent";
+    case ChangeKind::removed:
+      return "removed";
   }
   return "unknown";
 }

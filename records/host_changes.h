@@ -16,9 +16,10 @@ enum class ChangeKind {
   failed,     // the host refused or the drive failed: `reason` says why
   declined,   // the user said no at a question, or nothing could be done without one
   absent,     // there was nothing to work on: `dos_path`, the step's source, does not exist
+  removed,    // the file or empty directory `dos_path` was removed
 };
 
-// The kind as a word: "written", "unchanged", "failed", "declined" or "absent".
+// The kind as a word: "written", "unchanged", "failed", "declined", "absent" or "removed".
 const char* change_kind_name(ChangeKind kind);
 
 // One step of the run that wrote, or tried to write, one file.

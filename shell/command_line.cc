@@ -86,6 +86,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
   command_line.action = CommandAction::run;
   bool options_ended = false;
   bool complete = false;
+  bool uninstall = false;
   const char* complete_only = nullptr;  // an option that only --complete takes
   for (int i = 0; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -158,6 +159,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
     } else if (argument == "--list-setups") {
       if (argc != 1) return usage_error("--list-setups takes no other options");
       command_line.action = CommandAction::list_setups;
+    } else if (argument == "--uninstall") {
+      uninstall = true;
     } else if (argument == "--list-devices") {
       if (argc != 1) return usage_error("--list-devices takes no other options");
       command_line.action = CommandAction::list_devices;
@@ -206,7 +209,13 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
   }
   if (!command_line.emulator.empty() && command_line.setup.empty())
     return usage_error("--emulator needs --setup");
-  if (complete) {
+  if (complete && uninstall) return usage_error("--complete and --uninstall exclude each other");
+  if (uninstall) {
+    if (command_line.monochrome)
+      return usage_error("--monochrome draws no screen with --uninstall");
+    if (command_line.edit_setup) return usage_error("--edit-setup adds nothing with --uninstall");
+    command_line.action = CommandAction::uninstall;
+  } else if (complete) {
     if (command_line.monochrome) return usage_error("--monochrome draws no screen with --complete");
     if (command_line.edit_setup && command_line.setup.empty()) {
       return usage_error(
@@ -214,7 +223,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
     }
     command_line.action = CommandAction::complete;
   } else if (complete_only != nullptr) {
-    return usage_error(std::string(complete_only) + " needs --complete");
+    return usage_error(std::string(complete_only) + " needs --complete or --uninstall");
   }
   return command_line;
 }
@@ -270,15 +279,15 @@ void check_drive_folders(CommandLine& command_line) {
 }
 
 const char* usage_line() {
-  return "usage: razadaruz [--complete] [DRIVES] [--settings FILE] [OPTION]...\n"
+  return "usage: razadaruz [--complete | --uninstall] [DRIVES] [OPTION]...\n"
          "       razadaruz --list-devices | --help | --version\n";
 }
 
 const char* help_text() {
   return "usage: razadaruz [DRIVES] [--settings FILE] [--monochrome] [--quiet | --json]\n"
-         "       razadaruz --complete [DRIVES] [--settings FILE] [--set FIELD=VALUE]...\n"
-         "                 [--copy-from DOSDIR] [--backup] [--dry-run] [--edit-setup]\n"
-         "                 [--quiet | --json]\n"
+         "       razadaruz --complete | --uninstall [DRIVES] [--settings FILE]\n"
+         "                 [--set FIELD=VALUE]... [--copy-from DOSDIR] [--backup]\n"
+         "                 [--dry-run] [--edit-setup] [--quiet | --json]\n"
          "       razadaruz --list-devices | --help | --version\n"
          "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]... [--dosbox-conf FILE]\n"
          "\n"
@@ -308,15 +317,22 @@ const char* help_text() {
          "  --complete          complete the installation without the screens, from the\n"
          "                      settings file: nothing is asked (the answer is yes), a\n"
          "                      drive with no disk fails its step, the settings file is\n"
-         "                      not rewritten. With --complete only:\n"
+         "                      not rewritten\n"
+         "  --uninstall         take the installation back out without the screens: its\n"
+         "                      lines in CONFIG.SYS and AUTOEXEC.BAT, then the GSS files\n"
+         "                      those lines name and the directories left empty; every\n"
+         "                      other byte stays\n"
+         "  With --complete or --uninstall only (--uninstall takes --copy-from, unused):\n"
          "    --set FIELD=VALUE   change a field of the settings for this run, by its\n"
          "                        field name: gss_dir, device_id, port_name...\n"
          "    --copy-from DOSDIR  first copy GSSCGI.SYS and the device's driver from\n"
          "                        DOSDIR, a full DOS path such as A:\\, into the GSS\n"
          "                        files directory\n"
          "    --backup            first back the startup files up as CONFIG.SAV and\n"
-         "                        AUTOEXEC.SAV\n"
-         "    --dry-run           change nothing: print the differences and the copies\n"
+         "                        AUTOEXEC.SAV (--uninstall: those it changes, keeping\n"
+         "                        a backup that is there)\n"
+         "    --dry-run           change nothing: print the differences, the copies\n"
+         "                        and the removals\n"
          "    --edit-setup        add to the emulator's configuration the lines that make\n"
          "                        the drivers load (a backup NAME.sav made beside it)\n"
          "  --list-devices      print the devices: id, class, name and driver, tab-parted\n"
@@ -342,7 +358,8 @@ const char* help_text() {
          "Exit status: 0 after a normal end; 1 when the settings could not be saved or\n"
          "read, the run could not start (no terminal, dos/c not made) or the output\n"
          "could not be written; 2 for a bad option or a setting the screens could not\n"
-         "choose; 3 when the installation left a file not written or a step failed;\n"
+         "choose; 3 when the installation left a file not written or a step failed\n"
+         "(with --uninstall: a removal failed);\n"
          "130 after Ctrl+C, 143 after SIGTERM, 129 after SIGHUP, 131 after SIGQUIT.\n"
          "\n"
          "The manual page tells everything in full: man razadaruz\n";

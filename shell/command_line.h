@@ -14,6 +14,7 @@ enum class CommandAction {
   help,          // print the help text
   version,       // print the version
   complete,      // complete the installation without the screens (--complete)
+  uninstall,     // take the installation back out without the screens (--uninstall)
   list_devices,  // print the device catalogue
   list_setups,   // print the emulators' set-ups found in their usual places
   usage_error,   // a bad option: print `error` and the usage line, exit with status 2

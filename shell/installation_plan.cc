@@ -41,10 +41,10 @@ std::string plain_lines(const std::string& text) {
   return lines;
 }
 
-// What --dry-run shows of one file: the difference between what it holds and `contents`;
-// empty when it holds them already. Keeps the texts in `step` for a program's report.
-std::string difference(const std::string& dos_path, const std::string* old_contents,
-                       const std::string& contents, PlannedStep* step) {
+}  // namespace
+
+std::string planned_difference(const std::string& dos_path, const std::string* old_contents,
+                               const std::string& contents, PlannedStep* step) {
   const std::string label =
       text_for_people(diff_label(dos_path_in_short_form(dos_path), host_path_or_none(dos_path)));
   step->text = true;
@@ -71,6 +71,8 @@ std::string difference(const std::string& dos_path, const std::string* old_conte
   step->diff = unified_diff(old_lines, contents, label, label);
   return lines_for_people(step->diff);
 }
+
+namespace {
 
 // Whether the DOS file `dos_path` holds `bytes` already: a copy of them would change nothing.
 bool holds_already(const std::string& dos_path, const std::string& bytes) {
@@ -174,7 +176,7 @@ void plan_written_file(const char* step_name, const WriteTarget& target,
     return planner->fail(step, path + " would not be written", obstacle);
   }
   if (!directory.empty()) planner->make_directories(step, directory);
-  step.difference = difference(path, old_or_none, contents(old_or_none, settings), &step);
+  step.difference = planned_difference(path, old_or_none, contents(old_or_none, settings), &step);
   if (step.difference.empty()) step.outcome = PlannedOutcome::would_leave;
 }
 
@@ -333,6 +335,9 @@ std::vector<FileChange> planned_changes(const InstallationPlan& plan) {
         break;
       case PlannedOutcome::would_leave:
         change.kind = ChangeKind::unchanged;
+        break;
+      case PlannedOutcome::would_remove:
+        change.kind = ChangeKind::removed;
         break;
       case PlannedOutcome::would_fail:
         change.kind = ChangeKind::failed;

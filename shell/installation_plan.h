@@ -17,6 +17,7 @@ namespace razadaruz {
 enum class PlannedOutcome {
   would_write,    // the target would get new bytes (or be made, or be copied to)
   would_leave,    // the target already holds what the step would write
+  would_remove,   // the target (a file, an empty directory) would be removed
   would_fail,     // the step would fail: `reason` says why, in words
   nothing_to_do,  // there is nothing to work on: `reason` says what is missing
 };
@@ -51,6 +52,13 @@ struct InstallationPlan {
   std::vector<PlannedStep> steps;
   bool fails = false;  // whether a step would fail: the real run's status would be 3
 };
+
+// What --dry-run shows of one file: the difference between what it holds (`old_contents`,
+// null when there is none) and `contents`, escaped for people; one line when only the line
+// ends would change; empty when it holds them already. Keeps the texts in `step` for a
+// program's report.
+std::string planned_difference(const std::string& dos_path, const std::string* old_contents,
+                               const std::string& contents, PlannedStep* step);
 
 // Plans the run that `command_line` asks for, on the settings prepared and the drives set up;
 // `output_file_wanted` tells whether the port became an output file that is to be created.

@@ -38,6 +38,8 @@ std::string outcome(ChangeKind kind, bool dry_run) {
       return "would_fail";
     case ChangeKind::declined:
       return "would_decline";
+    case ChangeKind::removed:
+      return "would_remove";
     case ChangeKind::unchanged:
     case ChangeKind::absent:
       break;

@@ -26,6 +26,7 @@
 #include "shell/run_flow.h"
 #include "shell/run_report.h"
 #include "shell/scripted_install.h"
+#include "shell/uninstall.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -120,9 +121,11 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   }
   std::string drive_error;
   const bool drives_set_up = set_up_drives(command_line.drives, working_directory, &drive_error);
-  // The folders a first run makes for drive C: stand only while a dry run looks.
+  // The folders a first run makes for drive C: stand only while a dry run or an uninstall
+  // looks.
+  const bool uninstall = command_line.action == CommandAction::uninstall;
   const std::vector<std::string> made =
-      command_line.dry_run ? folders_made_for_drives() : std::vector<std::string>{};
+      command_line.dry_run || uninstall ? folders_made_for_drives() : std::vector<std::string>{};
   const auto take_back_made_folders = [&made] {
     for (auto folder = made.rbegin(); folder != made.rend(); ++folder)
       ::rmdir(folder->c_str());
@@ -135,17 +138,18 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   JsonRun run;
   run.dry_run = command_line.dry_run;
   run.setup = setup;
-  run.made_folders = folders_made_for_drives();
+  if (!uninstall) run.made_folders = folders_made_for_drives();
   if (!command_line.quiet && !command_line.dry_run) {
     keep_report_for_a_signal(setup, command_line.json ? &run : nullptr);
   }
-  ScriptedOutcome outcome = run_scripted_install(command_line, setup);
+  ScriptedOutcome outcome = uninstall ? run_scripted_uninstall(command_line, setup)
+                                      : run_scripted_install(command_line, setup);
   if (outcome.setup_edited) run.setup = &outcome.edited_setup;  // what it needs now
   if (command_line.json) {
     outcome.output =
         json_report(run, recorded_file_changes(), command_line.dry_run ? &outcome.plan : nullptr,
                     outcome.exit_status);
-  } else if (!made.empty()) {
+  } else if (!made.empty() && !uninstall) {
     outcome.output = "Would make the folder " + made.back() + " as drive C:.\n" + outcome.output;
   }
   take_back_made_folders();
@@ -166,7 +170,8 @@ int main(int argc, char** argv) {
   std::set_new_handler(end_out_of_memory);
   const char* home = std::getenv("HOME");
   CommandLine command_line = parse_command_line(argc - 1, argv + 1, home);
-  if (command_line.action == CommandAction::run || command_line.action == CommandAction::complete)
+  if (command_line.action == CommandAction::run || command_line.action == CommandAction::complete ||
+      command_line.action == CommandAction::uninstall)
     check_drive_folders(command_line);
   switch (command_line.action) {
     case CommandAction::help:
@@ -183,6 +188,7 @@ int main(int argc, char** argv) {
       return 2;
     case CommandAction::run:
     case CommandAction::complete:
+    case CommandAction::uninstall:
       break;
   }
   // --list-setups, and a set-up's files, look where the emulators look for this user.
@@ -217,7 +223,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (command_line.action == CommandAction::complete) {
+  if (command_line.action == CommandAction::complete ||
+      command_line.action == CommandAction::uninstall) {
     return complete_without_screens(command_line, working_directory,
                                     drives_from_setup ? &setup : nullptr);
   }

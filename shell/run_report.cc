@@ -19,6 +19,9 @@ namespace razadaruz {
 
 namespace {
 
+// Whether the report tells an uninstall: the changes alone.
+bool uninstall_report = false;
+
 std::string boot_file(const char* name) {
   return boot_drive_file(settings, name);
 }
@@ -138,6 +141,12 @@ std::string run_report(const std::vector<FileChange>& changes, const EmulatorSet
       case ChangeKind::declined:
         not_done += "  " + describe_file_change(change) + ": not written, declined\n";
         break;
+      case ChangeKind::removed: {
+        FileChange removal = change;
+        removal.step.clear();  // "removal of" it says as "removed"
+        written += "  " + describe_file_change(removal) + ": removed\n";
+        break;
+      }
       case ChangeKind::absent:
         absent += text_for_people(dos_path_in_short_form(change.dos_path) +
                                   " does not exist: " + change.reason) +
@@ -148,15 +157,23 @@ std::string run_report(const std::vector<FileChange>& changes, const EmulatorSet
   std::string report = written.empty() ? "This run changed nothing on the host.\n"
                                        : "This run changed on the host:\n" + written;
   if (!not_done.empty()) report += "Not done:\n" + not_done;
-  if (holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) add_driver_warnings(&report);
-  if (setup != nullptr) add_setup_advice(changes, *setup, &report);
+  if (!uninstall_report && holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) {
+    add_driver_warnings(&report);
+  }
+  if (!uninstall_report && setup != nullptr) add_setup_advice(changes, *setup, &report);
   return report + absent;
+}
+
+void report_as_uninstall(bool uninstall) {
+  uninstall_report = uninstall;
 }
 
 ReportNotes report_notes(const std::vector<FileChange>& changes, const EmulatorSetup* setup) {
   std::string text;
-  if (holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) add_driver_warnings(&text);
-  if (setup != nullptr) add_setup_advice(changes, *setup, &text);
+  if (!uninstall_report && holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) {
+    add_driver_warnings(&text);
+  }
+  if (!uninstall_report && setup != nullptr) add_setup_advice(changes, *setup, &text);
   // The lines as run_report has them, each told by its beginning; an indented line belongs to
   // the advice before it.
   ReportNotes notes;

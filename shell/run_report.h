@@ -30,6 +30,10 @@ struct ReportNotes {
 // The warnings, notes and advice of the report on `changes`, as run_report has them.
 ReportNotes report_notes(const std::vector<FileChange>& changes, const EmulatorSetup* setup);
 
+// Makes run_report tell an uninstall from now on: what changed and what failed, without the
+// warnings on the drivers and the advice for the set-up that follow an installation.
+void report_as_uninstall(bool uninstall);
+
 // The report on what the run has done so far, for a run that ends now: the changes of a
 // Complete Installation under way on a disk image that is not yet in place are failures, as
 // the image stays as it was.

@@ -341,7 +341,7 @@ class Refusals(unittest.TestCase):
         # A PATH holding mtools and nothing of qemu-utils.
         tools = os.path.join(self.work, "bin")
         os.makedirs(tools)
-        for program in ("mcopy", "mdir", "mmd", "mdel", "mren", "mattrib", "fsck.fat"):
+        for program in ("mcopy", "mdir", "mmd", "mdel", "mren", "mattrib", "mrd", "fsck.fat"):
             found = shutil.which(program)
             if found:
                 os.symlink(found, os.path.join(tools, program))
