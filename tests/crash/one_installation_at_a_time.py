@@ -3,7 +3,8 @@
 run held up by strace at the points where another run could slip in between its files (after
 its startup files, before CGI.CFG) and inside its command (before the rename of its second
 file). Every installation afterwards must be one device's, whole: the three files exactly
-those of the two runs made one after the other, in either order. Run on a host folder and on a floppy image.
+those of the two runs made one after the other, in either order; or, where the second run
+waited out its 5 s for the drive and said so, those of the first run alone. Run on a host folder and on a floppy image.
 
 usage: one_installation_at_a_time.py PROGRAM [--trials N]
 """
@@ -21,12 +22,12 @@ import disk_images  # noqa: E402
 
 DEVICES = ("101", "103")
 DELAY_US = 1500000
+WAITED_OUT = b"another run is changing"
 FILES = ("CONFIG.SYS", "AUTOEXEC.BAT", "LQ50/GSS/CGI.CFG")
 
 
 def command(program, drive, device):
-    return [program, "--complete", "--quiet", "--drive", "C=" + drive, "--set",
-            "device_id=" + device]
+    return [program, "--complete", "--drive", "C=" + drive, "--set", "device_id=" + device]
 
 
 def held_up(argv):
@@ -66,7 +67,8 @@ def run_in_turn(program, base, devices, image):
     drive = fresh_drive(base, "turn" + "-".join(devices) + ("i" if image else "f"), image)
     for device in devices:
         status = subprocess.run(command(program, drive, device), cwd=base,
-                                stdin=subprocess.DEVNULL, timeout=60).returncode
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                timeout=60).returncode
         if status != 0:
             sys.exit("a run of device %s gave status %d" % (device, status))
     return files_of(drive, image)
@@ -75,19 +77,27 @@ def run_in_turn(program, base, devices, image):
 def trial(program, base, number, image, expected):
     drive = fresh_drive(base, "t%d" % number, image)
     first = subprocess.Popen(held_up(command(program, drive, DEVICES[0])), cwd=base,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
     time.sleep(0.3 + 0.1 * (number % 3))
     second = subprocess.run(command(program, drive, DEVICES[1]), cwd=base,
-                            stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
-    first_error = first.communicate(timeout=60)[1]
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    first_output = first.communicate(timeout=60)[0]
     found = files_of(drive, image)
+    statuses = (first.returncode, second.returncode)
     problems = []
-    if found not in expected:
-        problems.append("a mix of both devices' files")
-    if first.returncode != 0 or second.returncode != 0:
-        problems.append("status %d and %d (%s %s)" % (first.returncode, second.returncode,
-                                                      first_error[-300:], second.stderr[-300:]))
+    if statuses == (0, 0):
+        if found not in expected["in turn"]:
+            problems.append("a mix of both devices' files")
+    elif statuses == (0, 3) and WAITED_OUT in second.stdout:
+        # On a slow machine the first run may hold the drive past the second's wait: the
+        # second then changes nothing, and the drive holds the first run's installation.
+        if found != expected["first alone"]:
+            problems.append("the second run waited out the lock, yet the files are not the "
+                            "first run's alone")
+    else:
+        problems.append("status %d and %d (%s %s)" % (statuses + (first_output[-300:],
+                                                                  second.stdout[-300:])))
     return problems
 
 
@@ -106,9 +116,10 @@ def main():
     with tempfile.TemporaryDirectory() as base:
         for image in (False, True):
             kind = "image" if image else "folder"
-            # One run wholly before the other, either way round.
-            expected = [run_in_turn(program, base, order, image)
-                        for order in (DEVICES, DEVICES[::-1])]
+            # One run wholly before the other, either way round; or the first alone.
+            expected = {"in turn": [run_in_turn(program, base, order, image)
+                                    for order in (DEVICES, DEVICES[::-1])],
+                        "first alone": run_in_turn(program, base, DEVICES[:1], image)}
             for number in range(args.trials):
                 problems = trial(program, base, number + (100 if image else 0), image, expected)
                 for problem in problems:
