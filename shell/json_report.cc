@@ -236,8 +236,10 @@ std::string json_report_start(const JsonRun& run, const std::vector<FileChange>&
   json.key("changed");
   json.boolean(changed);
   // A dry run tells what the screens would tell before the run: nothing about its files yet.
-  const ReportNotes notes =
+  ReportNotes notes =
       report_notes(plan != nullptr ? std::vector<FileChange>{} : changes, run.setup);
+  // Its advice is what the set-up needs once they are written, as the text of a dry run says.
+  if (plan != nullptr && run.setup != nullptr) notes.advice = setup_advice_entries(*run.setup);
   strings(&json, "warnings", notes.warnings);
   strings(&json, "advice", notes.advice);
   json.key("exit_status");

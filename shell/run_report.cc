@@ -164,18 +164,11 @@ std::string run_report(const std::vector<FileChange>& changes, const EmulatorSet
   return report + absent;
 }
 
-void report_as_uninstall(bool uninstall) {
-  uninstall_report = uninstall;
-}
+namespace {
 
-ReportNotes report_notes(const std::vector<FileChange>& changes, const EmulatorSetup* setup) {
-  std::string text;
-  if (!uninstall_report && holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) {
-    add_driver_warnings(&text);
-  }
-  if (!uninstall_report && setup != nullptr) add_setup_advice(changes, *setup, &text);
-  // The lines as run_report has them, each told by its beginning; an indented line belongs to
-  // the advice before it.
+// The lines of `text` as run_report has them, each told by its beginning; an indented line
+// belongs to the advice before it.
+ReportNotes notes_of(const std::string& text) {
   ReportNotes notes;
   size_t start = 0;
   while (start < text.size()) {
@@ -196,6 +189,26 @@ ReportNotes report_notes(const std::vector<FileChange>& changes, const EmulatorS
     }
   }
   return notes;
+}
+
+}  // namespace
+
+void report_as_uninstall(bool uninstall) {
+  uninstall_report = uninstall;
+}
+
+ReportNotes report_notes(const std::vector<FileChange>& changes, const EmulatorSetup* setup) {
+  std::string text;
+  if (!uninstall_report && holds_installers_bytes(changes, boot_file("CONFIG.SYS"))) {
+    add_driver_warnings(&text);
+  }
+  if (!uninstall_report && setup != nullptr) add_setup_advice(changes, *setup, &text);
+  return notes_of(text);
+}
+
+std::vector<std::string> setup_advice_entries(const EmulatorSetup& setup) {
+  if (uninstall_report) return {};
+  return notes_of(setup_advice(setup)).advice;
 }
 
 std::vector<FileChange> changes_of_the_run_so_far() {

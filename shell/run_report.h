@@ -34,6 +34,10 @@ ReportNotes report_notes(const std::vector<FileChange>& changes, const EmulatorS
 // warnings on the drivers and the advice for the set-up that follow an installation.
 void report_as_uninstall(bool uninstall);
 
+// What makes the DEVICE lines take effect in `setup` once the files are written, as the
+// advice of report_notes: for a dry run, which writes none. None for an uninstall.
+std::vector<std::string> setup_advice_entries(const EmulatorSetup& setup);
+
 // The report on what the run has done so far, for a run that ends now: the changes of a
 // Complete Installation under way on a disk image that is not yet in place are failures, as
 // the image stays as it was.

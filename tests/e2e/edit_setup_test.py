@@ -5,6 +5,7 @@ puts the call of AUTOEXEC.BAT into its [autoexec] section; DOSBox, started from 
 through tests/clients/dosbox_run.sh, then has the CGIPATH that AUTOEXEC.BAT sets.
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -114,6 +115,22 @@ class EditSetupWithoutDosbox(unittest.TestCase):
             self.assertIn("no line of its [autoexec] section mounts C:", run.stdout.decode())
             self.assertEqual(read(conf), b"[autoexec]\r\nmount d d\r\n")
             self.assertEqual(sorted(os.listdir(self.work)), ["c", "d.conf"])  # no backup
+
+    def test_the_json_report_of_a_dry_run_holds_the_edit_and_the_advice(self):
+        conf = os.path.join(self.work, "dosbox.conf")
+        with open(conf, "wb") as f:
+            f.write(b"[autoexec]\nmount c c\n")
+        run = self.razadaruz(conf, "--dry-run", "--json")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        report = json.loads(run.stdout)
+        steps = {step["step"]: step for step in report["steps"]}
+        edit = steps["DOSBox 0.74 configuration"]
+        self.assertEqual((edit["host_path"], edit["outcome"]), (conf, "would_write"))
+        self.assertIn("\n+call C:\\AUTOEXEC.BAT\n", edit["diff"])
+        self.assertEqual(steps["backup of the DOSBox 0.74 configuration"]["host_path"],
+                         os.path.join(self.work, "dosbox.sav"))
+        self.assertTrue(any("    call C:\\AUTOEXEC.BAT" in advice for advice in report["advice"]))
+        self.assertEqual(read(conf), b"[autoexec]\nmount c c\n")
 
     def test_a_linked_file_is_edited_where_it_lies_and_the_link_stays(self):
         folder = os.path.join(self.work, "dotfiles")
