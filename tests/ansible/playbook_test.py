@@ -27,7 +27,10 @@ PLAYBOOK = """
   tasks:
     - name: GSS drivers in each set-up
       razadaruz.installer.gss_drivers:
-        drives: "{{ item.drives }}"
+        drives: "{{ item.drives | default(omit) }}"
+        setup: "{{ item.setup | default(omit) }}"
+        emulator: "{{ item.emulator | default(omit) }}"
+        edit_setup: "{{ item.edit_setup | default(false) }}"
         copy_from: 'A:\\'
         backup: "{{ item.backup | default(false) }}"
         fields:
@@ -174,6 +177,22 @@ class Playbook(unittest.TestCase):
         # The other steps of that set-up were still made.
         self.assertTrue(results[1]["changed"])
 
+    def test_an_emulators_set_up_is_read_and_edited(self):
+        os.makedirs(os.path.join(self.sites, "staging", "c"))
+        conf = self.write("sites/staging/dosbox.conf", (
+            '[autoexec]\nmount c "%s"\nmount a "%s"\n' %
+            (os.path.join(self.sites, "staging", "c"), os.path.join(self.work, "disk"))).encode())
+        setups = [{"setup": conf, "emulator": "dosbox-staging", "edit_setup": True}]
+        changed = []
+        for _ in range(3):
+            status, results = self.play(setups)
+            self.assertEqual(status, 0, results)
+            changed.append(results[0]["changed"])
+        self.assertEqual((changed[0], changed[2]), (True, False))
+        self.assertEqual(results[0]["report"]["setup"]["files"], [conf])
+        with open(conf, "rb") as f:
+            self.assertIn(b"call C:\\AUTOEXEC.BAT", f.read())
+
     def test_ansible_doc_renders_the_documentation(self):
         module = "razadaruz.installer.gss_drivers"
         run = subprocess.run(["ansible-doc", "--json", module], env=self.environment,
@@ -182,7 +201,7 @@ class Playbook(unittest.TestCase):
         doc = json.loads(run.stdout)[module]
         self.assertEqual(set(doc["doc"]["options"]),
                          {"drives", "partition", "setup", "emulator", "settings", "fields",
-                          "copy_from", "backup", "state", "executable"})
+                          "copy_from", "backup", "edit_setup", "state", "executable"})
         self.assertIn("razadaruz.installer.gss_drivers:", doc["examples"])
         self.assertIn("steps", doc["return"])
         # And as text, for people.

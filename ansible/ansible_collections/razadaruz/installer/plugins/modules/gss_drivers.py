@@ -72,6 +72,12 @@ options:
         (C(--backup)).
     type: bool
     default: false
+  edit_setup:
+    description:
+      - Also add to the emulator's configuration (the I(setup)) the lines that make the drivers
+        load, a backup of it made beside it (C(--edit-setup)).
+    type: bool
+    default: false
   state:
     description:
       - C(present) installs the drivers; C(absent) removes what an installation put there,
@@ -189,6 +195,8 @@ def command_of(module, dry_run):
         argv += ["--copy-from", params["copy_from"]]
     if params["backup"]:
         argv.append("--backup")
+    if params["edit_setup"]:
+        argv.append("--edit-setup")
     if dry_run:
         argv.append("--dry-run")
     return argv
@@ -246,6 +254,7 @@ def main():
             fields=dict(type="dict"),
             copy_from=dict(type="str"),
             backup=dict(type="bool", default=False),
+            edit_setup=dict(type="bool", default=False),
             state=dict(type="str", choices=["present", "absent"], default="present"),
             executable=dict(type="path", default="razadaruz"),
         ),
