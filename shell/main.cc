@@ -138,6 +138,7 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   JsonRun run;
   run.dry_run = command_line.dry_run;
   run.setup = setup;
+  if (uninstall) run.run = "uninstall";
   if (!uninstall) run.made_folders = folders_made_for_drives();
   if (!command_line.quiet && !command_line.dry_run) {
     keep_report_for_a_signal(setup, command_line.json ? &run : nullptr);

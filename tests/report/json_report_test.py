@@ -23,7 +23,7 @@ SCHEMA_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..
 
 # What a dry run says of a step against what the real run then does.
 REAL_OUTCOME = {"would_write": "written", "would_fail": "failed", "would_decline": "declined",
-                "unchanged": "unchanged", "absent": "absent"}
+                "would_remove": "removed", "unchanged": "unchanged", "absent": "absent"}
 
 
 def load_schema():
@@ -163,6 +163,26 @@ class JsonReport(unittest.TestCase):
         self.assertFalse(again["changed"])
         self.assertEqual({step["outcome"] for step in again["steps"]}, {"unchanged"})
         self.assertFalse(self.run_json(*options)["changed"])
+
+    def test_an_uninstall_reports_its_removals(self):
+        options = self.drives(False) + ["--copy-from", "A:\\"]
+        self.write("a/EPSONLQC.SYS", b"MZ device")
+        self.run_json(*options)
+        run = subprocess.run([PROGRAM, "--uninstall", "--json", "--dry-run", *options],
+                             cwd=self.work, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=60)
+        dry = json.loads(run.stdout)
+        jsonschema.validate(dry, self.schema)
+        run = subprocess.run([PROGRAM, "--uninstall", "--json", *options], cwd=self.work,
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        real = json.loads(run.stdout)
+        jsonschema.validate(real, self.schema)
+        self.assertEqual((dry["run"], real["run"]), ("uninstall", "uninstall"))
+        self.assertEqual(self.steps(dry, True), self.steps(real, False))
+        self.assertEqual((dry["changed"], real["changed"]), (True, True))
+        self.assertIn("removed", {step["outcome"] for step in real["steps"]})
+        self.assertIn("would_remove", {step["outcome"] for step in dry["steps"]})
+        self.assertEqual(self.read(self.path("c", "CONFIG.SYS")), b"FILES=30\r\n")
 
     def test_names_come_out_decoded_and_escaped(self):
         # A host folder whose name holds control bytes, a quote and a byte that is not UTF-8;
