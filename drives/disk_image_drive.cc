@@ -13,8 +13,8 @@
 #include "drives/image_drive_state.h"
 #include "drives/image_fsck.h"
 #include "drives/image_listing.h"
-#include "drives/image_raw_view.h"
 #include "drives/image_work_copy.h"
+#include "drives/image_write_back.h"
 #include "drives/mtools.h"
 #include "drives/mtools_output.h"
 #include "host/host_files.h"
@@ -46,11 +46,7 @@ bool open_for_reading(int drive, OpenImage* image) {
     image->fd = state.work_fd;
     return true;
   }
-  if (needs_qemu(state.layout.format)) {  // its raw disk, through qemu-img
-    std::string error;
-    image->fd = raw_view_of(state.path, state.layout.format, &error);
-    return image->fd >= 0 || refuse(EIO, "the disk image cannot be read: " + error);
-  }
+  if (needs_qemu(state.layout.format)) return open_raw_view(state, &image->fd);
   image->fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   image->owned = image->fd >= 0;
   return image->fd >= 0;
@@ -145,10 +141,6 @@ bool is_image_drive(int drive) {
 const std::string& image_drive_file(int drive) {
   static const std::string none;
   return is_image(drive) ? images[drive].path : none;
-}
-
-std::string image_drive_format(int drive) {
-  return is_image(drive) ? image_format_name(images[drive].layout.format) : "";
 }
 
 int image_drive_error(int drive) {

@@ -11,7 +11,6 @@
 #include "drives/image_fsck.h"
 #include "drives/image_raw_view.h"
 #include "drives/mtools.h"
-#include "drives/qemu_image.h"
 #include "host/host_files.h"
 #include "host/text_helpers.h"
 
@@ -200,27 +199,26 @@ std::string describe_unknown_start(int fd, const Sector sector, const std::strin
   bool all_zero = true;
   for (size_t i = 0; i < sector_size; ++i)
     all_zero = all_zero && sector[i] == 0;
+  // (A container's own header is met here only on the disk inside another container.)
   std::string found;
+  Sector more;
+  std::string ignored;
   if (std::memcmp(sector, "QFI\xFB", 4) == 0) {
     found = "a QCOW disk image";
   } else if (std::memcmp(sector, "conectix", 8) == 0) {
     found = "a VHD disk image";
   } else if (std::memcmp(sector, "KDMV", 4) == 0) {
     found = "a VMDK disk image";
+  } else if (read_sector(fd, 1024, more, &ignored) && more[56] == 0x53 && more[57] == 0xEF) {
+    found = "an ext2, ext3 or ext4 file system";
+  } else if (read_sector(fd, 32768, more, &ignored) && std::memcmp(more + 1, "CD001", 5) == 0) {
+    found = "a CD image (ISO 9660)";
+  } else if (all_zero) {
+    found = "a first sector of zeros";
+  } else if (!has_boot_signature(sector)) {
+    found = "a first sector that does not end in the signature 55h AAh";
   } else {
-    Sector more;
-    std::string ignored;
-    if (read_sector(fd, 1024, more, &ignored) && more[56] == 0x53 && more[57] == 0xEF) {
-      found = "an ext2, ext3 or ext4 file system";
-    } else if (read_sector(fd, 32768, more, &ignored) && std::memcmp(more + 1, "CD001", 5) == 0) {
-      found = "a CD image (ISO 9660)";
-    } else if (all_zero) {
-      found = "a first sector of zeros";
-    } else if (!has_boot_signature(sector)) {
-      found = "a first sector that does not end in the signature 55h AAh";
-    } else {
-      found = "a first sector that ends in 55h AAh, but whose partition entries are not an MBR's";
-    }
+    found = "a first sector that ends in 55h AAh, but whose partition entries are not an MBR's";
   }
   return "neither a FAT boot sector nor an MBR partition table at its start, but " + found;
 }
@@ -386,23 +384,8 @@ bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* l
     ~Closer() { ::close(fd); }
   } closer{fd};
   ImageFormat format = ImageFormat::raw;
-  std::string what_it_is;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      !tell_image_format(fd, &format, &what_it_is)) {
-    return refuse(error, "it is " + what_it_is);
-  }
-  int disk_fd = fd;
-  if (needs_qemu(format)) {
-    if (!qemu_installed()) {
-      return refuse(error, std::string("it is a ") + image_format_name(format) +
-                               " image, reached only through qemu-img and qemu-io, which are "
-                               "not installed (Debian's package " +
-                               qemu_package + ")");
-    }
-    disk_fd = raw_view_of(path, format, error);
-    if (disk_fd < 0) return false;
-  }
+  const int disk_fd = raw_disk_of_image(path, fd, &format, error);
+  if (disk_fd < 0) return false;
   DiskImageLayout found;
   if (!probe_disk_image_sectors(disk_fd, partition, &found, error)) return false;
   found.format = format;

@@ -39,6 +39,11 @@ std::string mtools_path(const std::vector<std::string>& levels, size_t count) {
   return path;
 }
 
+std::string image_drive_format(int drive) {
+  const bool image = drive >= 0 && drive < image_drive_count && !images[drive].path.empty();
+  return image ? image_format_name(images[drive].layout.format) : "";
+}
+
 bool image_refusal_reason(int error_number, std::string* reason) {
   if (error_number == 0 || error_number != refusal_errno || refusal_text.empty()) return false;
   *reason = refusal_text;

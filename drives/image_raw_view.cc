@@ -96,6 +96,27 @@ int raw_view_of(const std::string& path, ImageFormat format, std::string* error)
   return fd;
 }
 
+int raw_disk_of_image(const std::string& path, int fd, ImageFormat* format, std::string* error) {
+  *format = ImageFormat::raw;
+  struct stat status {};
+  std::string what_it_is;
+  // What is no regular file is for the disk probe to refuse.
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return fd;
+  if (!tell_image_format(fd, format, &what_it_is)) {
+    *error = "it is " + what_it_is;
+    return -1;
+  }
+  if (!needs_qemu(*format)) return fd;
+  if (!qemu_installed()) {
+    *error = std::string("it is a ") + image_format_name(*format) +
+             " image, reached only through qemu-img and qemu-io, which are not installed "
+             "(Debian's package " +
+             qemu_package + ")";
+    return -1;
+  }
+  return raw_view_of(path, *format, error);
+}
+
 bool take_raw_view(const std::string& path, ImageFormat format, int* fd, BlockSums* sums,
                    std::string* error) {
   if (raw_view_of(path, format, error) < 0) return false;

@@ -15,6 +15,12 @@ namespace razadaruz {
 // this layer's to close. -1, with the reason in `error`, when it cannot be made.
 int raw_view_of(const std::string& path, ImageFormat format, std::string* error);
 
+// The raw disk of the image at `path`, open as `fd`: `fd` itself for a raw image or a fixed
+// VHD, else its view (not the caller's to close); its format in `format`. -1, with what was
+// found in `error`, for a container the drives do not take, and for one that needs qemu-utils
+// when they are not installed.
+int raw_disk_of_image(const std::string& path, int fd, ImageFormat* format, std::string* error);
+
 // Hands the view of `path` (made now if it does not hold) over to a command that changes it:
 // its descriptor, now the caller's, and the sums of its blocks as it was made. False, with the
 // reason, when no view can be made.

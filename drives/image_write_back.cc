@@ -72,6 +72,12 @@ int copy_image_beside(const ImageDrive& state, std::string* reason) {
 
 }  // namespace
 
+bool open_raw_view(const ImageDrive& state, int* fd) {
+  std::string error;
+  *fd = raw_view_of(state.path, state.layout.format, &error);
+  return *fd >= 0 || refuse(EIO, "the disk image cannot be read: " + error);
+}
+
 int take_raw_disk(const ImageDrive& state, std::string* error) {
   TakenDisk* disk = taken_disk(state.path);
   if (disk == nullptr) {

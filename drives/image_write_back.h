@@ -16,6 +16,11 @@
 
 namespace razadaruz {
 
+// Opens the raw disk of the image of `state`, for reading outside a command: its view, not the
+// caller's to close. False, refused with the reason (see image_drive_state.h), when none can
+// be made.
+bool open_raw_view(const ImageDrive& state, int* fd);
+
 // The raw disk of the image of `state` for the command that begins to change it: a descriptor
 // of the caller's own, or -1 with the reason in `error`.
 int take_raw_disk(const ImageDrive& state, std::string* error);

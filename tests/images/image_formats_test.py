@@ -141,6 +141,7 @@ class Formats(ImageCase):
         for index, (label, fmt, maker) in enumerate(FORMATS):
             with self.subTest(image=label, made_by=getattr(maker, "__name__", "")):
                 image, parent, raw_before = self.make(maker, "case%d" % index)
+                os.chmod(image, 0o640)
                 folder_before = sorted(os.listdir(os.path.dirname(image)))
                 facts_before = qemu_images.lasting_facts(image, fmt)
                 parent_before = parent and disk_images.digest(parent)
@@ -158,6 +159,7 @@ class Formats(ImageCase):
 
                 after = self.expect_sound(image, fmt, sectors_of)
                 self.assertEqual(qemu_images.lasting_facts(image, fmt), facts_before)
+                self.assertEqual(os.stat(image).st_mode & 0o7777, 0o640, "its access")
                 if parent:
                     self.assertEqual(disk_images.digest(parent), parent_before)
                 block = facts_before["cluster-size"] if fmt in ("qcow2", "vmdk", "vdi") else 4096
