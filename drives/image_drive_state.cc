@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "drives/disk_image_drive.h"
+#include "host/text_helpers.h"
 
 namespace razadaruz {
 
@@ -27,7 +28,8 @@ bool refuse(int error_number, const std::string& text) {
 bool refuse_after(const MtoolsRun& run, const char* fallback) {
   const std::string complaint = mtools_complaint(run, fallback);
   const bool full = complaint.find("full") != std::string::npos;
-  return refuse(full ? ENOSPC : EIO, full ? std::strerror(ENOSPC) : complaint);
+  // What mtools said is shown escaped: a name it quotes is the image's, not this program's.
+  return refuse(full ? ENOSPC : EIO, full ? std::strerror(ENOSPC) : escaped_text(complaint));
 }
 
 std::string mtools_path(const std::vector<std::string>& levels, size_t count) {

@@ -116,6 +116,9 @@ def damage_partitions(image, how):
 
 def run_complete(image, settings, extra_environment=None, prefix=(), dry_run=False):
     environment = dict(os.environ, **(extra_environment or {}))
+    if prefix:
+        # The leak check of a sanitizer build cannot run under ptrace.
+        environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     words = list(prefix) + [PROGRAM, "--complete", "--drive", "C=" + image, "--settings",
                             settings] + (["--dry-run"] if dry_run else [])
     return subprocess.run(words, capture_output=True, text=True, env=environment, timeout=120,
