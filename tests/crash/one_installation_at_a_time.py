@@ -35,7 +35,9 @@ def held_up(argv):
     the drive's lock of its own) and its second rename (inside a file's replacement) delayed."""
     return ["strace", "-f", "-o", "/dev/null", "-e", "trace=flock,rename,renameat,renameat2",
             "-e", "inject=flock:delay_enter=%d:when=3" % DELAY_US,
-            "-e", "inject=rename,renameat,renameat2:delay_enter=%d:when=2" % DELAY_US] + argv
+            "-e", "inject=rename,renameat,renameat2:delay_enter=%d:when=2" % DELAY_US,
+            # The leak check of a sanitizer build cannot run under ptrace.
+            "env", "ASAN_OPTIONS=%s:detect_leaks=0" % os.environ.get("ASAN_OPTIONS", "")] + argv
 
 
 def files_of(drive, image):
