@@ -105,11 +105,12 @@ bool examine_at_depth(const std::string& path, ImageFormat format, uint64_t* dis
 // `recorded_format`, and of its own backing files below it.
 bool examine_backing(const std::string& path, const std::string& name,
                      const std::string& recorded_format, int depth, std::string* error) {
+  if (name.empty()) return refuse(error, "its backing file is given by an empty name");
   if (name.compare(0, 5, "json:") == 0 || names_a_protocol(name)) {
     return refuse(error, "its backing file is given as \"" + name +
                              "\", a protocol or json: name, which the drives never follow");
   }
-  const std::string backing = name[0] == '/' ? name : folder_of(path) + "/" + name;
+  const std::string backing = name.front() == '/' ? name : folder_of(path) + "/" + name;
   const int fd = ::open(backing.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   struct stat status {};
   if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
