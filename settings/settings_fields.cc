@@ -128,4 +128,13 @@ bool apply_settings_assignments(const std::vector<std::string>& assignments,
   return true;
 }
 
+std::string settings_as_assignments(const InstallSettings& record) {
+  std::string lines;
+  for (int field = 0; field < stored_field_count; ++field) {
+    lines +=
+        std::string(stored_field_names[field]) + "=" + settings_field_text(record, field) + "\n";
+  }
+  return lines;
+}
+
 }  // namespace razadaruz

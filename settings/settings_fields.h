@@ -31,4 +31,8 @@ bool apply_settings_assignments(const std::vector<std::string>& assignments,
                                 InstallSettings& record, bool* create_output_file,
                                 std::string* error);
 
+// The stored fields of `record` as --set takes them back: one "FIELD=VALUE" line a field, in
+// the order of the settings file's lines, each ended by a line feed.
+std::string settings_as_assignments(const InstallSettings& record);
+
 }  // namespace razadaruz

@@ -319,5 +319,32 @@ TEST(SettingsFields, OutputFileDirectoryIsTheOneTheScreensCheck) {
   EXPECT_EQ(output_file_directory("D:\\A\\B\\C.X"), "D:\\A\\B");
 }
 
+// What --show-settings prints, fed back line by line as --set, gives the same settings.
+TEST(SettingsFields, ShownSettingsComeBackThroughSet) {
+  const std::vector<std::vector<std::string>> starts = {
+      {},
+      {"device_id=201", "port_name=COM2", "baud_rate=2400", "parity_name=EVEN", "pen_count=6"},
+      {"port_name=C:\\PLOT\\OUT.PRN", "gss_dir=D:\\GSS", "boot_drive=D"},
+      {"device_id=301", "orientation=PORTRAIT", "paper_size=A4"},
+  };
+  for (const std::vector<std::string>& start : starts) {
+    const Applied shown = apply(start);
+    ASSERT_TRUE(shown.accepted) << shown.error;
+    const std::string text = settings_as_assignments(shown.record);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), static_cast<size_t>(stored_field_count));
+    EXPECT_EQ(lines[0].rfind("gss_dir=", 0), 0u);
+    const Applied back = apply(lines);
+    ASSERT_TRUE(back.accepted) << back.error << "\n" << text;
+    EXPECT_EQ(settings_as_assignments(back.record), text);
+    EXPECT_TRUE(same_record(back.record, shown.record)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace razadaruz

@@ -87,6 +87,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
   bool options_ended = false;
   bool complete = false;
   bool uninstall = false;
+  bool show_settings = false;
   const char* complete_only = nullptr;  // an option that only --complete takes
   for (int i = 0; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -161,6 +162,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       command_line.action = CommandAction::list_setups;
     } else if (argument == "--uninstall") {
       uninstall = true;
+    } else if (argument == "--show-settings") {
+      show_settings = true;
     } else if (argument == "--list-devices") {
       if (argc != 1) return usage_error("--list-devices takes no other options");
       command_line.action = CommandAction::list_devices;
@@ -209,6 +212,16 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
   }
   if (!command_line.emulator.empty() && command_line.setup.empty())
     return usage_error("--emulator needs --setup");
+  if (show_settings) {
+    // Only the settings file and --set make what it prints.
+    const bool other = complete || uninstall || command_line.drives.any || command_line.backup ||
+                       command_line.dry_run || command_line.edit_setup ||
+                       !command_line.copy_from.empty() || command_line.monochrome ||
+                       command_line.quiet || command_line.json || !command_line.setup.empty();
+    if (other) return usage_error("--show-settings takes only --settings and --set");
+    command_line.action = CommandAction::show_settings;
+    return command_line;
+  }
   if (complete && uninstall) return usage_error("--complete and --uninstall exclude each other");
   if (uninstall) {
     if (command_line.monochrome)
@@ -288,6 +301,7 @@ const char* help_text() {
          "       razadaruz --complete | --uninstall [DRIVES] [--settings FILE]\n"
          "                 [--set FIELD=VALUE]... [--copy-from DOSDIR] [--backup]\n"
          "                 [--dry-run] [--edit-setup] [--quiet | --json]\n"
+         "       razadaruz --show-settings [--settings FILE] [--set FIELD=VALUE]...\n"
          "       razadaruz --list-devices | --help | --version\n"
          "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]... [--dosbox-conf FILE]\n"
          "\n"
@@ -323,8 +337,8 @@ const char* help_text() {
          "                      those lines name and the directories left empty; every\n"
          "                      other byte stays\n"
          "  With --complete or --uninstall only (--uninstall takes --copy-from, unused):\n"
-         "    --set FIELD=VALUE   change a field of the settings for this run, by its\n"
-         "                        field name: gss_dir, device_id, port_name...\n"
+         "    --set FIELD=VALUE   change a field of the settings for this run, by one of\n"
+         "                        the field names that --show-settings prints\n"
          "    --copy-from DOSDIR  first copy GSSCGI.SYS and the device's driver from\n"
          "                        DOSDIR, a full DOS path such as A:\\, into the GSS\n"
          "                        files directory\n"
@@ -335,6 +349,8 @@ const char* help_text() {
          "                        and the removals\n"
          "    --edit-setup        add to the emulator's configuration the lines that make\n"
          "                        the drivers load (a backup NAME.sav made beside it)\n"
+         "  --show-settings     print the settings (the settings file, then --set) as\n"
+         "                      FIELD=VALUE lines, one a field, which --set takes back\n"
          "  --list-devices      print the devices: id, class, name and driver, tab-parted\n"
          "  -h, --help          print this text and exit\n"
          "  --version           print the version and the licence and exit\n"

@@ -10,14 +10,15 @@ namespace razadaruz {
 
 // What the command line asks for.
 enum class CommandAction {
-  run,           // run the installer
-  help,          // print the help text
-  version,       // print the version
-  complete,      // complete the installation without the screens (--complete)
-  uninstall,     // take the installation back out without the screens (--uninstall)
-  list_devices,  // print the device catalogue
-  list_setups,   // print the emulators' set-ups found in their usual places
-  usage_error,   // a bad option: print `error` and the usage line, exit with status 2
+  run,            // run the installer
+  help,           // print the help text
+  version,        // print the version
+  complete,       // complete the installation without the screens (--complete)
+  uninstall,      // take the installation back out without the screens (--uninstall)
+  show_settings,  // print the settings as --set takes them (--show-settings)
+  list_devices,   // print the device catalogue
+  list_setups,    // print the emulators' set-ups found in their usual places
+  usage_error,    // a bad option: print `error` and the usage line, exit with status 2
 };
 
 // The parsed command line. `drives` holds the host folder or disk image that --drive gives

@@ -18,6 +18,7 @@
 #include "records/host_changes.h"
 #include "settings/device_listing.h"
 #include "settings/install_settings.h"
+#include "settings/settings_fields.h"
 #include "setups/setup_formats.h"
 #include "shell/command_line.h"
 #include "shell/complete_installation.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
     case CommandAction::list_devices:
       return print_and_exit_status(device_listing());
     case CommandAction::list_setups:
+    case CommandAction::show_settings:
       break;
     case CommandAction::usage_error:
       say_error(command_line.error);
@@ -205,6 +207,14 @@ int main(int argc, char** argv) {
   }
   if (command_line.action == CommandAction::list_setups) {
     return print_and_exit_status(list_setups(places(working_directory)));
+  }
+  if (command_line.action == CommandAction::show_settings) {
+    const ScriptedOutcome prepared = prepare_scripted_install(command_line);
+    if (prepared.exit_status != 0) {
+      say_error(prepared.error);
+      return prepared.exit_status;
+    }
+    return print_and_exit_status(lines_for_people(settings_as_assignments(settings)));
   }
   // The emulator's set-up maps the drives that --drive leaves; it is refused, as a bad option
   // is, before anything is changed.
