@@ -107,11 +107,10 @@ bool make_directory_here(const ResolvedPath& resolved) {
   const FolderChange change = begin_folder_change(resolved.folder_host_path);
   const bool made = ::mkdir(resolved.host_path.c_str(), 0777) == 0;
   const int error = errno;
+  if (made) note_commit();  // a change the record is yet to tell, at once
   end_folder_change(change, made, name_in_folder(resolved), "");
   errno = error;
-  if (!made) return false;
-  note_commit();  // a change the record is yet to tell
-  return true;
+  return made;
 }
 
 bool create_empty_file(const ResolvedPath& resolved) {
@@ -120,11 +119,11 @@ bool create_empty_file(const ResolvedPath& resolved) {
   const FolderChange change = begin_folder_change(resolved.folder_host_path);
   const int fd = ::open(resolved.host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   const int error = errno;
+  if (fd >= 0) note_commit();
   end_folder_change(change, fd >= 0, name_in_folder(resolved), "");
   errno = error;
   if (fd >= 0) {
     ::close(fd);
-    note_commit();
     return true;
   }
   return errno == EEXIST && is_host_regular_file(resolved.host_path);
