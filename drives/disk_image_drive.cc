@@ -87,7 +87,7 @@ bool change_by(int drive, const std::vector<std::string>& levels, const char* pr
     note_made_directory(drive, levels);
   }
   const int error_number = errno;
-  const bool ended = end_change(drive, changed);
+  const bool ended = changed ? end_change(drive, true) : end_failed_change(drive);
   if (!changed) errno = error_number;
   return ended;
 }
@@ -240,7 +240,7 @@ bool remove_image_entry(int drive, const std::vector<std::string>& levels, bool 
     refuse_after(run, directory ? "the directory cannot be removed" : "the file cannot be removed");
   }
   const int error_number = errno;
-  const bool ended = end_change(drive, removed);
+  const bool ended = removed ? end_change(drive, true) : end_failed_change(drive);
   if (!removed) errno = error_number;
   return ended;
 }

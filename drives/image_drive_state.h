@@ -42,6 +42,10 @@ struct ImageDrive {
   bool changed = false;     // whether the command has changed the copy
   bool broken = false;      // whether a change left the copy in a state that must not be used
   bool damaged = false;     // whether its file system checked unsound when it was mapped
+  // Why the command under way could not begin changing the image (errno and the words), so
+  // that its later changes are refused alike and the command leaves the image as it was.
+  int command_refusal_error = 0;
+  std::string command_refusal;
   std::vector<WrittenEntry> written;  // what the command wrote, to be read back
   FolderLock lock;
   // The listings read since the image last changed. The copy of a command changes only by

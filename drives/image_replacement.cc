@@ -174,7 +174,8 @@ bool finish_image_replacement(HostReplacement* replacement) {
   } else if (meant_fd >= 0) {
     ::close(meant_fd);
   }
-  const bool ended = end_change(drive, succeeded);
+  // Once mcopy has run, a failure may have left anything of the change in the copy.
+  const bool ended = succeeded ? end_change(drive, true) : end_failed_change(drive);
   if (!succeeded) errno = failure;
   return ended;
 }

@@ -26,7 +26,7 @@ namespace {
 // Puts the copy of `drive` in place of its image. Gives false with the reason in `reason`.
 bool put_in_place(ImageDrive& state, std::string* reason) {
   if (state.broken) {
-    *reason = "a change to it could not be completed";
+    *reason = "a change to it failed partway, so none of the command's changes are kept";
     drop_work_copy(state);
     return false;
   }
@@ -124,7 +124,9 @@ std::string image_write_refusal(int drive, int* error_number) {
   return "";
 }
 
-bool begin_change(int drive) {
+namespace {
+
+bool begin_change_here(int drive) {
   ImageDrive& state = images[drive];
   if (state.work_fd >= 0) return true;
   // Another partition of the same image, changed in the command under way: its copy is this
@@ -241,6 +243,27 @@ bool begin_change(int drive) {
   return true;
 }
 
+}  // namespace
+
+bool begin_change(int drive) {
+  ImageDrive& state = images[drive];
+  // A command that could not begin changing the image makes no change to it at all, so that
+  // the image stays the old one rather than taking the command's later changes alone.
+  if (state.in_command && state.command_refusal_error != 0) {
+    return refuse(state.command_refusal_error, state.command_refusal);
+  }
+  if (begin_change_here(drive)) return true;
+  const int error_number = errno;
+  if (state.in_command && error_number != 0) {
+    state.command_refusal_error = error_number;
+    if (!image_refusal_reason(error_number, &state.command_refusal)) {
+      state.command_refusal = error_words(error_number);
+    }
+  }
+  errno = error_number;
+  return false;
+}
+
 bool end_change(int drive, bool succeeded) {
   ImageDrive& state = images[drive];
   if (succeeded) state.changed = true;
@@ -255,13 +278,22 @@ bool end_change(int drive, bool succeeded) {
   return true;
 }
 
+bool end_failed_change(int drive) {
+  images[drive].broken = true;
+  return end_change(drive, false);
+}
+
 void begin_image_command(int drive) {
   images[drive].in_command = true;
+  images[drive].command_refusal_error = 0;
+  images[drive].command_refusal.clear();
 }
 
 bool end_image_command(int drive, DriveCommandFailure* failure) {
   ImageDrive& state = images[drive];
   state.in_command = false;
+  state.command_refusal_error = 0;
+  state.command_refusal.clear();
   if (state.work_fd < 0) return true;
   // The drives that share this image's copy (its other partitions) end with it.
   for (int other = 0; other < image_drive_count; ++other) {

@@ -163,9 +163,9 @@ class ImageTrials(unittest.TestCase):
         return {step: disk_images.read_file(image, 0, step) for step in STEPS}
 
     def judge(self, image, run, old_digest, reference, reached, what):
-        """Checks one trial; gives "old", "partial" or "written" (a run that succeeded, also where
-        the fault was reached but harmed nothing, such as a listing's write lost and read
-        again)."""
+        """Checks one trial; gives "old" (the run failed, every step, the image as it was) or
+        "written" (a run that succeeded, also where the fault was reached but harmed nothing,
+        such as a listing's write lost and read again)."""
         text = run.stdout + run.stderr
         if not reached or run.returncode == 0:
             self.assertEqual(run.returncode, 0, what + "\n" + text)
@@ -182,20 +182,10 @@ class ImageTrials(unittest.TestCase):
         for step in failed:
             reason = lines[step].split(": failed: ", 1)[1]
             self.assertTrue(reason.strip(), what + ": no reason\n" + text)
-        if disk_images.digest(image) == old_digest:
-            self.assertEqual(sorted(failed), sorted(STEPS), what + "\n" + text)
-            return "old"
-        # The steps that failed by themselves are as they were; the rest read back right.
-        clean, output = disk_images.fsck(image, 0, 2880)
-        self.assertTrue(clean, what + "\n" + output)
-        for step in STEPS:
-            expected = FILES.get(step) if step in failed else reference[step]
-            try:
-                found = disk_images.read_file(image, 0, step)
-            except RuntimeError:
-                found = None
-            self.assertEqual(found, expected, what + ": " + step + "\n" + text)
-        return "partial"
+        # A step that failed fails the whole command on the image: it stays the old one.
+        self.assertEqual(disk_images.digest(image), old_digest, what + "\n" + text)
+        self.assertEqual(sorted(failed), sorted(STEPS), what + "\n" + text)
+        return "old"
 
     def entries_beside(self, image):
         return sorted(os.listdir(os.path.dirname(image)))
