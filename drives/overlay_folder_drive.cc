@@ -12,6 +12,7 @@
 #include "drives/dos_drive_map.h"
 #include "drives/drive_kinds.h"
 #include "host/folder_lock.h"
+#include "host/host_files.h"
 #include "host/safe_replacement.h"
 
 namespace razadaruz {
@@ -26,6 +27,13 @@ bool lies_in(const std::string& path, const std::string& folder) {
          (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+// `path`, which lies in the folder `from`, moved to the same place in the folder `to`.
+std::string moved(const std::string& path, const std::string& from, const std::string& to) {
+  return to + path.substr(from.size());
+}
+
+// Paths name their entry as it stands in the overlay, where it is written; an entry that only
+// the folder beneath holds is read there, at its twin.
 bool resolve(const DosPath& parsed, const std::string& place, const std::string& real_place,
              LastLevel last, ResolvedPath* resolved, bool* outside) {
   ResolvedPath above;
@@ -39,23 +47,63 @@ bool resolve(const DosPath& parsed, const std::string& place, const std::string&
       host_folder_kind.resolve(parsed, base, real_base, last, &beneath, &beneath_outside) &&
       beneath.existing > above.existing) {
     *resolved = beneath;
+    resolved->host_path = moved(beneath.host_path, base, place);
+    resolved->folder_host_path = moved(beneath.folder_host_path, base, place);
     return true;
   }
   *resolved = above;
   return true;
 }
 
-// `resolved` as it stands in the overlay: a path found beneath is moved up, and the folders
-// on its way that the overlay lacks are made there. False when one cannot be made.
-bool in_overlay(const ResolvedPath& resolved, ResolvedPath* moved) {
-  *moved = resolved;
-  const std::string& base = bases[resolved.drive];
+// The entry beneath the overlay at the place of `path` (in the overlay), or "" when there is
+// no folder beneath.
+std::string twin(int drive, const std::string& path) {
+  const std::string& base = bases[drive];
+  const std::string& overlay = drive_host_folder(drive);
+  if (base.empty() || !lies_in(path, overlay)) return "";
+  return moved(path, overlay, base);
+}
+
+// `resolved` as it is read: from the overlay when the entry is there, else from beneath.
+ResolvedPath as_read(const ResolvedPath& resolved) {
+  ResolvedPath read = resolved;
+  const std::string beneath = twin(resolved.drive, resolved.host_path);
+  if (!host_entry_exists(resolved.host_path) && !beneath.empty() && host_entry_exists(beneath)) {
+    read.host_path = beneath;
+    read.folder_host_path = twin(resolved.drive, resolved.folder_host_path);
+  }
+  return read;
+}
+
+bool is_directory(const ResolvedPath& resolved) {
+  return host_folder_kind.is_directory(as_read(resolved));
+}
+
+bool is_file(const ResolvedPath& resolved) {
+  return host_folder_kind.is_file(as_read(resolved));
+}
+
+bool can_enter(const ResolvedPath& resolved) {
+  return host_folder_kind.can_enter(as_read(resolved));
+}
+
+int open_file(const ResolvedPath& resolved) {
+  return host_folder_kind.open_file(as_read(resolved));
+}
+
+bool same_file(const ResolvedPath& first, const ResolvedPath& second) {
+  return host_folder_kind.same_file(as_read(first), as_read(second));
+}
+
+// `resolved` ready to be written in the overlay: the folders on its way that only the folder
+// beneath holds are made in the overlay under the same names, and what exists is what the
+// overlay holds. False when a folder cannot be made.
+bool in_overlay(const ResolvedPath& resolved, ResolvedPath* ready) {
+  *ready = resolved;
   const std::string& overlay = drive_host_folder(resolved.drive);
-  if (base.empty() || !lies_in(resolved.host_path, base)) return true;
-  moved->host_path = overlay + resolved.host_path.substr(base.size());
-  moved->folder_host_path = overlay + resolved.folder_host_path.substr(base.size());
-  // The folders beneath keep their names in the overlay, level by level.
-  const std::string rest = moved->folder_host_path.substr(overlay.size());
+  if (!is_overlay_drive(resolved.drive) || !lies_in(resolved.folder_host_path, overlay))
+    return true;
+  const std::string rest = resolved.folder_host_path.substr(overlay.size());
   const ScopedFolderLock lock(overlay, nullptr);
   if (!rest.empty() && !lock.locked()) return false;
   size_t at = 0;
@@ -70,34 +118,35 @@ bool in_overlay(const ResolvedPath& resolved, ResolvedPath* moved) {
     at = next == std::string::npos ? rest.size() : next;
   }
   struct stat status {};
-  const bool there = ::lstat(moved->host_path.c_str(), &status) == 0;
-  moved->existing = there ? moved->levels.size() : moved->levels.size() - 1;
+  const bool there = ::lstat(resolved.host_path.c_str(), &status) == 0;
+  ready->existing = there ? resolved.levels.size() : resolved.levels.size() - 1;
   return true;
 }
 
 bool make_directory_above(const ResolvedPath& resolved) {
-  ResolvedPath moved;
-  return in_overlay(resolved, &moved) && host_folder_kind.make_directory(moved);
+  ResolvedPath ready;
+  return in_overlay(resolved, &ready) && host_folder_kind.make_directory(ready);
 }
 
 bool create_empty_file(const ResolvedPath& resolved) {
-  ResolvedPath moved;
-  return in_overlay(resolved, &moved) && host_folder_kind.create_empty_file(moved);
+  ResolvedPath ready;
+  return in_overlay(resolved, &ready) && host_folder_kind.create_empty_file(ready);
 }
 
 bool begin_replacement(const ResolvedPath& target, const char* temporary_path,
                        DosFileReplacement* replacement) {
-  ResolvedPath moved;
-  return in_overlay(target, &moved) &&
-         host_folder_kind.begin_replacement(moved, temporary_path, replacement);
+  ResolvedPath ready;
+  return in_overlay(target, &ready) &&
+         host_folder_kind.begin_replacement(ready, temporary_path, replacement);
 }
 
 std::string write_refusal(const ResolvedPath& directory) {
   // A folder not yet in the overlay is made in the overlay's nearest folder that is.
   ResolvedPath above = directory;
-  const std::string& base = bases[directory.drive];
-  if (!base.empty() && lies_in(directory.host_path, base)) {
-    above.host_path = drive_host_folder(directory.drive);
+  while (!host_entry_exists(above.host_path) &&
+         lies_in(above.host_path, drive_host_folder(directory.drive)) &&
+         above.host_path != drive_host_folder(directory.drive)) {
+    above.host_path = folder_of(above.host_path);
   }
   return host_folder_kind.write_refusal(above);
 }
@@ -152,15 +201,15 @@ bool list_names(const ResolvedPath& resolved, std::vector<std::string>* names) {
 const DriveKind overlay_folder_kind = {
     .name = "host folder under an overlay",
     .resolve = resolve,
-    .is_directory = host_folder_kind.is_directory,
-    .is_file = host_folder_kind.is_file,
-    .can_enter = host_folder_kind.can_enter,
-    .open_file = host_folder_kind.open_file,
+    .is_directory = is_directory,
+    .is_file = is_file,
+    .can_enter = can_enter,
+    .open_file = open_file,
     .make_directory = make_directory_above,
     .create_empty_file = create_empty_file,
     .begin_replacement = begin_replacement,
     .finish_replacement = host_folder_kind.finish_replacement,
-    .same_file = host_folder_kind.same_file,
+    .same_file = same_file,
     .write_refusal = write_refusal,
     // The overlay is the drive's folder: its lock is the one a run holds, and its changes are
     // in place as each is made.

@@ -40,6 +40,8 @@ TEST_F(OverlayDriveTest, ReadsTheOverlayFirstAndWritesOnlyIntoIt) {
   ASSERT_TRUE(read_whole_dos_file("C:\\CONFIG.SYS", &read));
   EXPECT_EQ(read, "FILES=40\r\n");
 
+  // The host path of a file beneath is where it would be written: in the overlay.
+  EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), overlay() + "/lq50/cgi.cfg");
   // A file beneath is written into the overlay, under the names it has beneath; the folder
   // beneath keeps what it had.
   ASSERT_TRUE(replace_dos_file("C:\\LQ50\\CGI.CFG", "DRIVER=B\r\n", nullptr));

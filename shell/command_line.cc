@@ -293,7 +293,7 @@ void check_drive_folders(CommandLine& command_line) {
 
 const char* usage_line() {
   return "usage: razadaruz [--complete | --uninstall] [DRIVES] [OPTION]...\n"
-         "       razadaruz --list-devices | --help | --version\n";
+         "       razadaruz --list-devices | --list-setups | --help | --version\n";
 }
 
 const char* help_text() {
@@ -301,9 +301,14 @@ const char* help_text() {
          "       razadaruz --complete | --uninstall [DRIVES] [--settings FILE]\n"
          "                 [--set FIELD=VALUE]... [--copy-from DOSDIR] [--backup]\n"
          "                 [--dry-run] [--edit-setup] [--quiet | --json]\n"
-         "       razadaruz --show-settings [--settings FILE] [--set FIELD=VALUE]...\n"
-         "       razadaruz --list-devices | --help | --version\n"
-         "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]... [--dosbox-conf FILE]\n"
+         "       razadaruz --show-settings [--settings FILE] [--set FIELD=VALUE]...
+"
+         "       razadaruz --list-devices | --list-setups | --help | --version
+"
+         "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]...
+"
+         "        [--setup WHERE [--emulator NAME]] [--dosbox-conf FILE]
+"
          "\n"
          "Installs the GSS CGI graphics drivers for a colour output device on DOS drives\n"
          "that are folders or disk images of this machine, as a DOS emulator maps them.\n"
@@ -320,8 +325,16 @@ const char* help_text() {
          "  --partition LETTER=N\n"
          "                      make the drive the partition in entry N (1 to 4) of the\n"
          "                      MBR of its hard-disk image, not its first FAT partition\n"
-         "  --dosbox-conf FILE  map the other drives from the mount and imgmount lines of\n"
-         "                      the [autoexec] section of a DOSBox configuration\n"
+         "  --setup WHERE       map the other drives from an emulator's set-up, read as\n"
+         "                      that emulator reads it: a configuration file of DOSBox,\n"
+         "                      dosbox-staging or DOSBox-X, an 86Box machine folder or\n"
+         "                      its 86box.cfg, a PCem .cfg file; an emulator's name\n"
+         "                      (dosbox, dosbox-staging, dosbox-x) for the files it\n"
+         "                      loads with no arguments here; 86box:MACHINE or\n"
+         "                      pcem:MACHINE for a machine in its usual place\n"
+         "  --emulator NAME     read the file of --setup as that emulator's: dosbox,\n"
+         "                      dosbox-staging, dosbox-x, 86box or pcem\n"
+         "  --dosbox-conf FILE  the same as --setup FILE --emulator dosbox\n"
          "  --settings FILE     keep the settings in FILE instead of razadaruz.set\n"
          "  --monochrome        show the screens without colour\n"
          "  --quiet             print no report of what the run changed\n"
@@ -352,6 +365,8 @@ const char* help_text() {
          "  --show-settings     print the settings (the settings file, then --set) as\n"
          "                      FIELD=VALUE lines, one a field, which --set takes back\n"
          "  --list-devices      print the devices: id, class, name and driver, tab-parted\n"
+         "  --list-setups       print the emulators' set-ups found for this user:\n"
+         "                      emulator, name, configuration file, C: and A:, tab-parted\n"
          "  -h, --help          print this text and exit\n"
          "  --version           print the version and the licence and exit\n"
          "  --                  end the options\n"

@@ -148,6 +148,43 @@ TEST(CommandLine, DosboxConfAndQuiet) {
   EXPECT_FALSE(command_line.quiet);
 }
 
+TEST(CommandLine, SetupAndEmulator) {
+  const struct {
+    std::vector<const char*> arguments;
+    const char* setup;     // null: a usage error
+    const char* emulator;  // as kept, or the piece of the error
+  } cases[] = {
+      {{"--setup", "~/g/dosbox.conf"}, "/home/u/g/dosbox.conf", ""},
+      {{"--setup=dosbox-staging"}, "dosbox-staging", ""},
+      {{"--setup", "86box:AT"}, "86box:AT", ""},
+      {{"--setup", "x.conf", "--emulator", "DOSBox-X"}, "x.conf", "dosbox-x"},
+      {{"--emulator=pcem", "--setup", "m.cfg"}, "m.cfg", "pcem"},
+      {{"--dosbox-conf", "d.conf", "--emulator", "dosbox"}, "d.conf", "dosbox"},
+      {{"--setup", "a.conf", "--complete", "--edit-setup"}, "a.conf", ""},
+      {{"--setup"}, nullptr, "--setup needs a FILE, DIR or EMULATOR"},
+      {{"--setup", "a", "--setup", "b"}, nullptr, "given twice"},
+      {{"--setup", "a", "--dosbox-conf", "b"}, nullptr, "given twice"},
+      {{"--emulator", "pcem"}, nullptr, "--emulator needs --setup"},
+      {{"--setup", "a", "--emulator", "qemu"}, nullptr, "--emulator needs one of dosbox"},
+      {{"--setup", "a", "--emulator", "pcem", "--emulator", "86box"}, nullptr, "twice"},
+      {{"--emulator", "dosbox-x", "--dosbox-conf", "a"}, nullptr, "not dosbox-x's"},
+      {{"--list-setups", "--setup", "a"}, nullptr, "--list-setups takes no other options"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const CommandLine command_line = parse(c.arguments);
+    if (c.setup == nullptr) {
+      ASSERT_EQ(command_line.action, CommandAction::usage_error);
+      EXPECT_NE(command_line.error.find(c.emulator), std::string::npos) << command_line.error;
+      continue;
+    }
+    ASSERT_NE(command_line.action, CommandAction::usage_error) << command_line.error;
+    EXPECT_EQ(command_line.setup, c.setup);
+    EXPECT_EQ(command_line.emulator, c.emulator);
+  }
+  EXPECT_EQ(parse({"--list-setups"}).action, CommandAction::list_setups);
+}
+
 TEST(CommandLine, PartitionsAreKeptByLetterAndTheLastOneWinsAndBadValuesAreNamed) {
   const CommandLine command_line =
       parse({"--partition", "c=2", "--partition=C:=3", "--partition", "a=1"});
