@@ -7,7 +7,7 @@
 #include "drives/image_fsck.h"
 #include "host/host_files.h"
 #include "host/text_helpers.h"
-#include "setups/emulator_setup.h"
+#include "shell/setup_options.h"
 
 namespace razadaruz {
 
@@ -113,35 +113,13 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       if (!apply_drive(command_line, value, home)) {
         return usage_error("bad drive '" + value + "': expected LETTER=DIR with a letter A to Z");
       }
-    } else if (is_option(argument, "--dosbox-conf") || is_option(argument, "--setup")) {
-      // --dosbox-conf FILE is --setup FILE --emulator dosbox.
-      const bool dosbox_conf = is_option(argument, "--dosbox-conf");
-      const char* name = dosbox_conf ? "--dosbox-conf" : "--setup";
+    } else if (const char* name = setup_option_of(argument)) {
       std::string value;
-      if (!option_value(name, argc, argv, &i, &value)) {
-        return usage_error(std::string(name) +
-                           (dosbox_conf ? " needs a FILE" : " needs a FILE, DIR or EMULATOR"));
-      }
-      if (!command_line.setup.empty()) return usage_error("--setup or --dosbox-conf given twice");
-      command_line.setup = expand_home(value, home);
-      if (dosbox_conf) {
-        if (!command_line.emulator.empty() && command_line.emulator != "dosbox")
-          return usage_error("--dosbox-conf reads DOSBox 0.74's file, not " +
-                             command_line.emulator + "'s: give --setup FILE");
-        command_line.emulator = "dosbox";
-      }
-    } else if (is_option(argument, "--emulator")) {
-      std::string value;
-      Emulator emulator = Emulator::dosbox;
-      if (!option_value("--emulator", argc, argv, &i, &value) ||
-          !emulator_named(value, &emulator)) {
-        return usage_error(
-            "--emulator needs one of dosbox, dosbox-staging, dosbox-x, 86box, "
-            "pcem");
-      }
-      if (!command_line.emulator.empty() && command_line.emulator != emulator_name(emulator))
-        return usage_error("--emulator given twice, or with --dosbox-conf");
-      command_line.emulator = emulator_name(emulator);
+      option_value(name, argc, argv, &i, &value);
+      std::string error;
+      if (!take_setup_option(name, value, home, &command_line.setup, &command_line.emulator,
+                             &error))
+        return usage_error(error);
     } else if (is_option(argument, "--partition")) {
       std::string value;
       if (!option_value("--partition", argc, argv, &i, &value)) {
@@ -301,14 +279,10 @@ const char* help_text() {
          "       razadaruz --complete | --uninstall [DRIVES] [--settings FILE]\n"
          "                 [--set FIELD=VALUE]... [--copy-from DOSDIR] [--backup]\n"
          "                 [--dry-run] [--edit-setup] [--quiet | --json]\n"
-         "       razadaruz --show-settings [--settings FILE] [--set FIELD=VALUE]...
-"
-         "       razadaruz --list-devices | --list-setups | --help | --version
-"
-         "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]...
-"
-         "        [--setup WHERE [--emulator NAME]] [--dosbox-conf FILE]
-"
+         "       razadaruz --show-settings [--settings FILE] [--set FIELD=VALUE]...\n"
+         "       razadaruz --list-devices | --list-setups | --help | --version\n"
+         "DRIVES: [--drive LETTER=PATH]... [--partition LETTER=N]...\n"
+         "        [--setup WHERE [--emulator NAME]] [--dosbox-conf FILE]\n"
          "\n"
          "Installs the GSS CGI graphics drivers for a colour output device on DOS drives\n"
          "that are folders or disk images of this machine, as a DOS emulator maps them.\n"
