@@ -23,6 +23,7 @@ std::vector<std::pair<uint64_t, uint64_t>> changed(int fd, BlockSums* sums) {
   std::string error;
   EXPECT_TRUE(changed_disk_blocks(fd, sums, &ranges, &error)) << error;
   std::vector<std::pair<uint64_t, uint64_t>> pairs;
+  pairs.reserve(ranges.size());
   for (const ByteRange& range : ranges)
     pairs.emplace_back(range.offset, range.length);
   return pairs;

@@ -14,7 +14,8 @@ TEST(FsckFindings, AreFaultsInWordsAndLeaveOutWhatCannotHarmAWrite) {
   struct Case {
     const char* output;
     const char* words;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {"", ""},
       {"Dirty bit is set. Fs was not properly unmounted and some data may be corrupt.\n"
        " Automatically removing dirty bit.\n",

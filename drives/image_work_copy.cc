@@ -225,7 +225,7 @@ bool begin_change_here(int drive) {
     ::close(image_fd);
     ::close(work_fd);
     drop_work_copy(state);
-    constexpr uint64_t mebibyte = 1024 * 1024;
+    constexpr uint64_t mebibyte = uint64_t{1024} * 1024;
     return refuse(ENOSPC, "not enough room beside the image for its working copy (" +
                               std::to_string((needed + mebibyte - 1) / mebibyte) + " MiB needed)");
   }

@@ -72,8 +72,8 @@ std::vector<int> numbered(const std::vector<IniEntry>& entries, const std::strin
   for (const IniEntry& entry : entries) {
     if (entry.section != section || !starts_with(entry.key, start.c_str())) continue;
     const std::string rest = entry.key.substr(start.size());
-    if (rest.size() != 5 || rest.compare(2, 3, "_fn") != 0 || !isdigit(rest[0]) ||
-        !isdigit(rest[1]))
+    if (rest.size() != 5 || rest.compare(2, 3, "_fn") != 0 || isdigit(rest[0]) == 0 ||
+        isdigit(rest[1]) == 0)
       continue;
     const int number = (rest[0] - '0') * 10 + (rest[1] - '0');
     bool known = false;

@@ -10,7 +10,7 @@ namespace razadaruz {
 
 namespace {
 
-constexpr uint64_t cylinder_sectors = 16 * 63;
+constexpr uint64_t cylinder_sectors = uint64_t{16} * 63;
 // DOSBox 0.74 counts an image's sectors in 32 bits.
 constexpr uint64_t sector_limit = uint64_t{1} << 32;
 

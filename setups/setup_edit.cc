@@ -75,7 +75,7 @@ bool loads_driver(const std::string& line, const std::string& driver) {
 // Whether the [autoexec] lines after the one at `after` run the AUTOEXEC.BAT of `drive`.
 bool calls_batch_after(const EmulatorSetup& setup, char drive, int after) {
   std::vector<std::string> lines;
-  for (size_t i = static_cast<size_t>(after + 1); i < setup.autoexec.size(); ++i)
+  for (size_t i = static_cast<size_t>(after) + 1; i < setup.autoexec.size(); ++i)
     lines.push_back(setup.autoexec[i].text);
   // The lines before hold no call of it; a cd among them could only move away from the root.
   const auto mounted = [&setup, after](char letter, size_t index) {
@@ -115,7 +115,7 @@ SetupEdit plan_setup_edit(const EmulatorSetup& setup, char boot_drive,
     edit.file = boot->file.empty() ? last_file : boot->file;
     index = boot->autoexec_index;
     edit.mount_line = index < 0 ? 0 : boot->line_number;
-    for (size_t i = static_cast<size_t>(index + 1); i < setup.autoexec.size(); ++i) {
+    for (size_t i = static_cast<size_t>(index) + 1; i < setup.autoexec.size(); ++i) {
       if (!overlays(setup.autoexec[i].text, drive)) continue;
       index = static_cast<int>(i);
       if (setup.autoexec[i].file == edit.file) edit.mount_line = setup.autoexec[i].line_number;
@@ -132,7 +132,7 @@ SetupEdit plan_setup_edit(const EmulatorSetup& setup, char boot_drive,
     int from = index;
     for (const std::string& driver : drivers) {
       bool found = false;
-      for (size_t i = static_cast<size_t>(from + 1); boot != nullptr && i < setup.autoexec.size();
+      for (size_t i = static_cast<size_t>(from) + 1; boot != nullptr && i < setup.autoexec.size();
            ++i) {
         if (!loads_driver(setup.autoexec[i].text, driver)) continue;
         found = true;

@@ -199,9 +199,10 @@ TEST(DosboxImageSize, WholeCylindersMountAsTheyStandOthersNeedSizeUnderTwoToThe3
     DosboxImageFit fit;
     uint64_t cylinders;
   } cases[] = {
-      {20160 * 512, DosboxImageFit::as_it_stands, 20},
-      {21168 * 512 + 256, DosboxImageFit::as_it_stands, 21},  // a part sector counts for nothing
-      {22048 * 512, DosboxImageFit::with_size, 22},
+      {uint64_t{20160} * 512, DosboxImageFit::as_it_stands, 20},
+      {uint64_t{21168} * 512 + 256, DosboxImageFit::as_it_stands,
+       21},  // a part sector counts for nothing
+      {uint64_t{22048} * 512, DosboxImageFit::with_size, 22},
       {uint64_t{4294967040} * 512, DosboxImageFit::as_it_stands, 4260880},
       {uint64_t{4294967295} * 512, DosboxImageFit::with_size, 4260881},
       {uint64_t{4294967296} * 512, DosboxImageFit::none, 4260881},
@@ -220,9 +221,9 @@ TEST(DosboxImageSize, TheImgmountLineWithTheSizeThatFits) {
     ASSERT_EQ(truncate(name, static_cast<off_t>(bytes)), 0) << name;
   };
   write_host_file_for_test("odd.img", "");
-  sized("odd.img", 22048 * 512);
+  sized("odd.img", uint64_t{22048} * 512);
   write_host_file_for_test("whole.img", "");
-  sized("whole.img", 20160 * 512);
+  sized("whole.img", uint64_t{20160} * 512);
   write_host_file_for_test("huge.img", "");
   sized("huge.img", uint64_t{4294967296} * 512);
   const EmulatorSetup setup = setup_of(

@@ -110,9 +110,9 @@ bool same_setup_entry(const std::string& first, const std::string& second) {
 
 std::string path_from(const std::string& base, const std::string& path) {
   if (path.empty()) return path;
-  const std::string joined = path[0] == '/' || base.empty()
-                                 ? path
-                                 : (base.back() == '/' ? base + path : base + "/" + path);
+  std::string joined = path[0] == '/' || base.empty()
+                           ? path
+                           : (base.back() == '/' ? base + path : base + "/" + path);
   if (joined[0] != '/') return joined;
   // "." and ".." levels are taken away, as the emulators' own paths read to people.
   std::vector<std::string> levels;
