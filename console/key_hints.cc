@@ -58,7 +58,7 @@ KeyHint::~KeyHint() {
   set_key_hint(previous.c_str());
 }
 
-std::string choice_hint(const char* default_text, const char* accepted) {
+std::string choice_hint(const char* default_text, const char* accepted, const char* zero) {
   const std::string take_default = default_keys(accepted);
   std::string hint;
   // The meaning of 0 (and so of F1 and F7) differs between the yes/no questions: they are
@@ -78,7 +78,7 @@ std::string choice_hint(const char* default_text, const char* accepted) {
   choosing += letters;
   if (!choosing.empty()) add_part(hint, choosing + ": choose");
   if (!take_default.empty()) add_part(hint, take_default + ": take " + default_text);
-  if (accepts(accepted, '0')) add_part(hint, "0, F1 or F7: back");
+  if (accepts(accepted, '0')) add_part(hint, std::string("0, F1 or F7: ") + zero);
   return hint;
 }
 

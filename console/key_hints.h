@@ -18,9 +18,9 @@ struct KeyHint {
 };
 
 // The hint of a choice read with read_choice: the digits and letters of `accepted` that choose,
-// what Enter and Space take (`default_text`), and 0 with F1 and F7 as the way back. A choice whose
-// only letters are Y and N is named as a yes/no question.
-std::string choice_hint(const char* default_text, const char* accepted);
+// what Enter and Space take (`default_text`), and what 0 with F1 and F7 does there (`zero`, "back"
+// unless told). A choice whose only letters are Y and N is named as a yes/no question.
+std::string choice_hint(const char* default_text, const char* accepted, const char* zero = "back");
 
 // The hint of the line editor: its keys for accepting, leaving, overwriting and erasing.
 std::string line_editor_hint();

@@ -18,10 +18,14 @@ TEST(KeyHintsTest, ChoicesNameTheirKeysTheDefaultAndTheWayBack) {
     const char* default_text;
     const char* accepted;
     const char* hint;
+    const char* zero = "back";  // what 0 does there
   } cases[] = {
       // The main menu: numbers and hotkey letters, a run of letters shortened.
       {"0", "012345678\r DBACGFIE",
        "1-8 or A-G I: choose   Enter or Space: take 0   0, F1 or F7: back"},
+      // Where 0 leaves the installer, it says so.
+      {"0", "12345678ABCDEFGI\r 0",
+       "1-8 or A-G I: choose   Enter or Space: take 0   0, F1 or F7: Exit", "Exit"},
       // The device list: two letters apart stay two.
       {"0", "1234PLFO\r 0", "1-4 or F L O P: choose   Enter or Space: take 0   0, F1 or F7: back"},
       {"C", "0\r ABCDEFGHIJKLMNOPQRSTUVWXYZ",
@@ -34,7 +38,7 @@ TEST(KeyHintsTest, ChoicesNameTheirKeysTheDefaultAndTheWayBack) {
       {"Yes", "YN", "Y: yes   N: no"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(choice_hint(c.default_text, c.accepted), c.hint) << c.accepted;
+    EXPECT_EQ(choice_hint(c.default_text, c.accepted, c.zero), c.hint) << c.accepted;
     EXPECT_LE(std::string(c.hint).size(), static_cast<size_t>(key_hint_capacity));
   }
   EXPECT_LE(line_editor_hint().size(), static_cast<size_t>(key_hint_capacity));

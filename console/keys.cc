@@ -7,8 +7,8 @@
 
 #include "console/key_hints.h"
 #include "console/screen.h"
-#include "terminal/machine.h"
 #include "host/text_helpers.h"
+#include "terminal/machine.h"
 
 namespace razadaruz {
 
@@ -45,7 +45,7 @@ uint8_t read_key() {
   return static_cast<uint8_t>(upper_case_ascii(static_cast<char>(key.code)));
 }
 
-uint8_t read_choice(const char* default_text, const char* accepted) {
+uint8_t read_choice(const char* default_text, const char* accepted, const char* zero) {
   // The default, then as many backspaces, so the cursor rests on its first character.
   char shown[16];
   size_t length = 0;
@@ -55,7 +55,7 @@ uint8_t read_choice(const char* default_text, const char* accepted) {
   for (size_t i = 0, count = length; i < count; ++i)
     shown[length++] = '\b';
   shown[length] = '\0';
-  const KeyHint hint(choice_hint(default_text, accepted));
+  const KeyHint hint(choice_hint(default_text, accepted, zero));
   for (;;) {
     put_text_in_row(shown);
     const uint8_t key = read_key();

@@ -39,8 +39,9 @@ KeyPress read_key_press();
 uint8_t read_key();
 
 // Shows `default_text` at the cursor, with the cursor on its first character, and reads keys
-// until one of `accepted` comes; gives that key. Refused keys change nothing on the screen.
-uint8_t read_choice(const char* default_text, const char* accepted);
+// until one of `accepted` comes; gives that key. Refused keys change nothing on the screen. The
+// hint line names what 0 does as `zero`.
+uint8_t read_choice(const char* default_text, const char* accepted, const char* zero = "back");
 
 // Waits for any key whose value is not 0 (a letter, a digit, Enter, F1, F7, ...), naming it on
 // the hint line; an unattended run does not wait.

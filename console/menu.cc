@@ -146,11 +146,11 @@ void draw_menu(const Menu& menu) {
   }
 }
 
-uint8_t read_selection(const char* prompt, const char* accepted) {
+uint8_t read_selection(const char* prompt, const char* accepted, const char* zero) {
   set_attribute(highlight_attribute);
   move_cursor(1, status_row);
   put_text_in_row(prompt);
-  const uint8_t key = read_choice("0", accepted);
+  const uint8_t key = read_choice("0", accepted, zero);
   set_attribute(normal_attribute);
   return key;
 }
@@ -158,7 +158,7 @@ uint8_t read_selection(const char* prompt, const char* accepted) {
 bool run_menu_item(const Menu& menu) {
   draw_menu(menu);
   const int item =
-      selected_item(menu, read_selection(menu.prompt, menu_accepted_keys(menu).c_str()));
+      selected_item(menu, read_selection(menu.prompt, menu_accepted_keys(menu).c_str(), menu.zero));
   if (item < 0 || menu.items[static_cast<size_t>(item)].action == nullptr) return false;
   menu.items[static_cast<size_t>(item)].action();
   return true;

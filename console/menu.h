@@ -53,6 +53,8 @@ struct Menu {
   // lets the menu be left at once.
   bool (*confirm_leave)() = nullptr;
   std::span<const MenuNote> notes = {};
+  // What 0 does here, as the hint line names it: "back", or "Exit" on the main menu.
+  const char* zero = "back";
 };
 
 // The column of a label's hotkey letter on the screen, 0 when the label marks none.
@@ -75,8 +77,9 @@ std::string menu_accepted_keys(const Menu& menu);
 void draw_menu(const Menu& menu);
 
 // Writes `prompt` at (1,25) in the highlight attribute, reads a key with the default "0"
-// among `accepted` and sets the normal attribute again. Gives the key.
-uint8_t read_selection(const char* prompt, const char* accepted);
+// among `accepted` and sets the normal attribute again. Gives the key. The hint line names what
+// 0 does as `zero`.
+uint8_t read_selection(const char* prompt, const char* accepted, const char* zero = "back");
 
 // Draws `menu`, reads one selection and carries out its item. Gives false when the selection
 // was one that leaves the menu (Enter, 0, Space where it leaves, an item without an action);

@@ -80,7 +80,8 @@ void run_main_menu() {
   run_menu({.title = "GSS Installation",
             .items = main_menu_items,
             .confirm_leave = confirm_exit,
-            .notes = notes});
+            .notes = notes,
+            .zero = "Exit"});
 }
 
 void select_boot_drive() {

@@ -7,7 +7,7 @@ from tmux_terminal import TmuxTerminal
 
 PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
 
-MENU_HINT = "1-8 or A-G I: choose   Enter or Space: take 0   0, F1 or F7: back"
+MENU_HINT = "1-8 or A-G I: choose   Enter or Space: take 0   0, F1 or F7: Exit"
 
 # Moments of a run: the keys that lead there, what row 25 then shows, and the hint of row 27.
 MOMENTS = (
