@@ -116,6 +116,28 @@ bool done_later(const std::vector<FileChange>& changes, size_t index) {
   return false;
 }
 
+// How many columns `text` takes: its UTF-8 characters.
+size_t columns(const std::string& text) {
+  size_t count = 0;
+  for (const char c : text)
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+// The line of the report for `change`, `tail` after it, within 80 columns where it can be: one
+// too long has its host path, and what follows it, on an indented line of its own.
+std::string change_line(const FileChange& change, const std::string& tail) {
+  const std::string line = "  " + describe_file_change(change) + tail;
+  if (columns(line) <= 80 || change.host_path.empty() || change.dos_path.empty()) {
+    return line + "\n";
+  }
+  const std::string dos = "  " + text_for_people(dos_path_in_short_form(change.dos_path));
+  const std::string where =
+      change.in_image ? "in the disk image " + change.host_path : change.host_path;
+  if (line.rfind(dos + " (" + text_for_people(where) + ")", 0) != 0) return line + "\n";
+  return dos + "\n      " + line.substr(dos.size() + 1) + "\n";
+}
+
 }  // namespace
 
 std::string run_report(const std::vector<FileChange>& changes, const EmulatorSetup* setup) {
@@ -130,21 +152,22 @@ std::string run_report(const std::vector<FileChange>& changes, const EmulatorSet
     }
     switch (change.kind) {
       case ChangeKind::written:
-        written += "  " + describe_file_change(change) + "\n";
+        written += change_line(change, "");
         break;
       case ChangeKind::unchanged:
         break;  // the same bytes again are no change
       case ChangeKind::failed:
-        not_done += "  " + describe_file_change(change) + ": failed" +
-                    (change.reason.empty() ? "" : ": " + text_for_people(change.reason)) + "\n";
+        not_done += change_line(
+            change,
+            ": failed" + (change.reason.empty() ? "" : ": " + text_for_people(change.reason)));
         break;
       case ChangeKind::declined:
-        not_done += "  " + describe_file_change(change) + ": not written, declined\n";
+        not_done += change_line(change, ": not written, declined");
         break;
       case ChangeKind::removed: {
         FileChange removal = change;
         removal.step.clear();  // "removal of" it says as "removed"
-        written += "  " + describe_file_change(removal) + ": removed\n";
+        written += change_line(removal, ": removed");
         break;
       }
       case ChangeKind::absent:

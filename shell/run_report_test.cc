@@ -55,6 +55,11 @@ class RunReportTest : public InstallerTest {
     if (dosbox != nullptr) dosbox_conf_as_setup(*dosbox, Emulator::dosbox, &setup);
     std::string text = run_report(changes, dosbox != nullptr ? &setup : nullptr);
     const std::string c = drive_folder('C');
+    // A line too long for the scratch folder's path has it on a line of its own: joined
+    // back, the line is as with a short one.
+    for (size_t at = text.find("\n      ("); at != std::string::npos;
+         at = text.find("\n      (", at))
+      text.replace(at, 7, " ");
     for (size_t at = text.find(c); at != std::string::npos; at = text.find(c, at))
       text.replace(at, c.size(), "<c>");
     return text;
@@ -215,6 +220,27 @@ TEST_F(RunReportTest, TellsADosboxUserWhatElseDosboxNeeds) {
             std::string::npos);
   // Nothing written, nothing to add but the file read.
   EXPECT_EQ(report({}, &dosbox), "This run changed nothing on the host.\n" + read);
+}
+
+TEST_F(RunReportTest, ALineTooLongHasItsHostPathOnALineOfItsOwn) {
+  const std::string deep = "/home/someone/emulators/dosbox-staging/machines/pc-with-a-long-name";
+  const std::string text = run_report(
+      {FileChange{ChangeKind::written, "CGI.CFG", "C:\\CGI.CFG", deep + "/c/CGI.CFG", ""},
+       FileChange{ChangeKind::failed, "backup of CONFIG.SYS", "C:\\CONFIG.SAV",
+                  deep + "/c/CONFIG.SAV", "Permission denied"},
+       FileChange{ChangeKind::written, "AUTOEXEC.BAT", "C:\\AUTOEXEC.BAT", "/c/AUTOEXEC.BAT", ""}},
+      nullptr);
+  EXPECT_EQ(text,
+            "This run changed on the host:\n"
+            "  C:\\CGI.CFG\n"
+            "      (" +
+                deep +
+                "/c/CGI.CFG)\n"
+                "  C:\\AUTOEXEC.BAT (/c/AUTOEXEC.BAT)\n"
+                "Not done:\n"
+                "  C:\\CONFIG.SAV\n"
+                "      (" +
+                deep + "/c/CONFIG.SAV), backup of CONFIG.SYS: failed: Permission denied\n");
 }
 
 TEST(RunReport, ExitStatuses) {

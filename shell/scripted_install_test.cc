@@ -174,10 +174,15 @@ TEST_F(ScriptedInstallTest, ALongDirectoryNameIsMadeAndReportedAsDosCutsIt) {
   EXPECT_NE(host_file_for_test(c + "/CONFIG.SYS")
                 .find("DEVICE=C:\\LEDGERQUILL\\GSS.DRIVERS\\GSSCGI.SYS /T"),
             std::string::npos);
+  // A line too long for the scratch folder's path has it on the next line.
+  std::string report = outcome.output;
+  for (size_t at = report.find("\n      ("); at != std::string::npos;
+       at = report.find("\n      (", at))
+    report.replace(at, 7, " ");
   for (const std::string& named :
        {"C:\\LEDGERQU (" + c + "/LEDGERQU), directory",
         "C:\\LEDGERQU\\GSS.DRI\\CGI.CFG (" + c + "/LEDGERQU/GSS.DRI/CGI.CFG)"}) {
-    EXPECT_NE(outcome.output.find(named), std::string::npos) << named << "\n" << outcome.output;
+    EXPECT_NE(report.find(named), std::string::npos) << named << "\n" << outcome.output;
   }
 }
 

@@ -46,7 +46,8 @@ class RunReport(unittest.TestCase):
                 else:
                     t.kill(how)
                 self.assertEqual(t.exit_status(), status)
-                report = t.joined_text()
+                # A line too long for the scratch folder's path has it on the next line.
+                report = t.joined_text().replace("\n      (", " (")
             self.assertIn("This run changed on the host:\n  C:\\CONFIG.SAV (%s), backup of "
                           "CONFIG.SYS\n" % os.path.join(work, "dos", "c", "CONFIG.SAV"), report)
             os.unlink(os.path.join(work, "dos", "c", "CONFIG.SAV"))
