@@ -1,7 +1,7 @@
 // Any bytes as the program's arguments, parted at NUL bytes (which no argument can hold). A
 // usage error says what is wrong and nothing else does; --help, --version and --list-devices
-// stand alone; the options of --complete are taken only with it; the command line that the
-// parse gives, written out again, parses to the same; and the drives it names, put on
+// stand alone; the options of --complete are taken only with it or --uninstall; the command line
+// that the parse gives, written out again, parses to the same; and the drives it names, put on
 // folders, missing paths and a file that is no image in a scratch folder, are refused exactly
 // where a --partition has no image or a file is no image.
 #include <unistd.h>
@@ -97,7 +97,8 @@ bool same(const CommandLine& first, const CommandLine& second) {
          first.emulator == second.emulator && first.quiet == second.quiet &&
          first.settings_file == second.settings_file && first.assignments == second.assignments &&
          first.copy_from == second.copy_from && first.backup == second.backup &&
-         first.dry_run == second.dry_run && first.error == second.error;
+         first.dry_run == second.dry_run && first.json == second.json &&
+         first.edit_setup == second.edit_setup && first.error == second.error;
 }
 
 // The arguments that ask for `command_line`, each option once in its plain spelling.
@@ -116,6 +117,10 @@ std::vector<std::string> written_out(const CommandLine& command_line) {
   }
   std::vector<std::string> arguments;
   if (command_line.action == CommandAction::complete) arguments.emplace_back("--complete");
+  if (command_line.action == CommandAction::uninstall) arguments.emplace_back("--uninstall");
+  if (command_line.action == CommandAction::show_settings) {
+    arguments.emplace_back("--show-settings");
+  }
   for (int i = 0; i < 26; ++i) {
     const std::string letter(1, static_cast<char>('A' + i));
     if (!command_line.drives.paths[i].empty()) {
@@ -151,6 +156,8 @@ std::vector<std::string> written_out(const CommandLine& command_line) {
   if (command_line.quiet) arguments.emplace_back("--quiet");
   if (command_line.backup) arguments.emplace_back("--backup");
   if (command_line.dry_run) arguments.emplace_back("--dry-run");
+  if (command_line.json) arguments.emplace_back("--json");
+  if (command_line.edit_setup) arguments.emplace_back("--edit-setup");
   return arguments;
 }
 
@@ -168,20 +175,37 @@ void check_parsed(const std::vector<std::string>& arguments, const CommandLine& 
   if (alone && arguments.size() != 1) {
     fuzz_failure("--help, --version or --list-devices was taken with other arguments", given);
   }
-  bool complete_given = false;
-  for (const std::string& argument : arguments)
-    complete_given = complete_given || argument == "--complete";
-  // (Without it, "--complete" may still be given, as the value of an option before it.)
-  if (command_line.action == CommandAction::complete && !complete_given) {
-    fuzz_failure("the action is --complete though it is not given", given);
+  // The actions that an option names: each must be among the arguments (though an argument
+  // may still be such an option's name as the value of an option before it).
+  const struct {
+    CommandAction action;
+    const char* option;
+  } named[] = {{CommandAction::complete, "--complete"},
+               {CommandAction::uninstall, "--uninstall"},
+               {CommandAction::show_settings, "--show-settings"}};
+  for (const auto& each : named) {
+    bool given_here = false;
+    for (const std::string& argument : arguments)
+      given_here = given_here || argument == each.option;
+    if (command_line.action == each.action && !given_here) {
+      fuzz_failure("the action is an option's that is not given", each.option + given);
+    }
   }
-  if (command_line.action != CommandAction::complete &&
-      (!command_line.assignments.empty() || !command_line.copy_from.empty() ||
-       command_line.backup || command_line.dry_run)) {
+  const bool without_screens = command_line.action == CommandAction::complete ||
+                               command_line.action == CommandAction::uninstall;
+  if (!without_screens && (!command_line.copy_from.empty() || command_line.backup ||
+                           command_line.dry_run || command_line.edit_setup)) {
     fuzz_failure("an option of --complete was taken without it", given);
   }
-  if (command_line.action == CommandAction::complete && command_line.monochrome) {
-    fuzz_failure("--monochrome was taken with --complete", given);
+  if (!without_screens && command_line.action != CommandAction::show_settings &&
+      !command_line.assignments.empty()) {
+    fuzz_failure("--set was taken without --complete, --uninstall or --show-settings", given);
+  }
+  if (without_screens && command_line.monochrome) {
+    fuzz_failure("--monochrome was taken with --complete or --uninstall", given);
+  }
+  if (command_line.json && command_line.quiet) {
+    fuzz_failure("--json was taken with --quiet", given);
   }
   bool any_path = false;
   for (int i = 0; i < 26; ++i) {
