@@ -99,12 +99,13 @@ TEST_F(DosDrivesTest, AScopeFollowsTheRunsOwnChangesInAListedFolder) {
   EXPECT_EQ(read_host(c("lq50/cgi.cfg")), "DRIVER=B\r\n");
   EXPECT_FALSE(dos_entry_exists("C:\\LQ50\\STALE.TMP"));
   EXPECT_EQ(host_of("C:\\LQ50\\CGI.CFG"), c("lq50/cgi.cfg"));
-  // A name the run makes, and a file replaced through the layer's own hidden temporary file.
-  ASSERT_TRUE(create_empty_dos_file("C:\\LQ50\\NEW.CFG"));
-  EXPECT_TRUE(dos_file_exists("C:\\LQ50\\new.cfg"));
+  // A file replaced through the layer's own hidden temporary file.
   ASSERT_TRUE(replace_dos_file("C:\\LQ50\\OLD.CFG", "c", nullptr));
   EXPECT_EQ(read_host(c("lq50/Old.Cfg")), "c") << "the first in byte order of the two";
-  EXPECT_EQ(host_folder_listings() - listed, 0u) << "the run's changes need no new listing";
+  EXPECT_EQ(host_folder_listings() - listed, 0u) << "the run's replacements need no new listing";
+  // A name the run makes otherwise is seen too.
+  ASSERT_TRUE(create_empty_dos_file("C:\\LQ50\\NEW.CFG"));
+  EXPECT_TRUE(dos_file_exists("C:\\LQ50\\new.cfg"));
 
   // Another run's changes afterwards are seen, whatever the run did before them.
   fs::remove(c("lq50/Old.Cfg"));

@@ -101,29 +101,22 @@ std::string name_of(const std::string& path) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
+// A directory or an empty file made here changes its folder's times: a kept listing of the
+// folder is made again when next needed, so nothing stands between the change and its note.
 bool make_directory_here(const ResolvedPath& resolved) {
   const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
-  if (!lock.locked()) return false;
-  const FolderChange change = begin_folder_change(resolved.folder_host_path);
-  const bool made = ::mkdir(resolved.host_path.c_str(), 0777) == 0;
-  const int error = errno;
-  if (made) note_commit();  // a change the record is yet to tell, at once
-  end_folder_change(change, made, name_in_folder(resolved), "");
-  errno = error;
-  return made;
+  if (!lock.locked() || ::mkdir(resolved.host_path.c_str(), 0777) != 0) return false;
+  note_commit();  // a change the record is yet to tell
+  return true;
 }
 
 bool create_empty_file(const ResolvedPath& resolved) {
   const ScopedFolderLock lock(drive_host_folder(resolved.drive), nullptr);
   if (!lock.locked()) return false;
-  const FolderChange change = begin_folder_change(resolved.folder_host_path);
   const int fd = ::open(resolved.host_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  const int error = errno;
-  if (fd >= 0) note_commit();
-  end_folder_change(change, fd >= 0, name_in_folder(resolved), "");
-  errno = error;
   if (fd >= 0) {
     ::close(fd);
+    note_commit();
     return true;
   }
   return errno == EEXIST && is_host_regular_file(resolved.host_path);
