@@ -233,6 +233,37 @@ const std::vector<std::string>& folders_made_for_drives() {
   return made_folders;
 }
 
+int map_spare_drive(const std::string& path, std::string* error) {
+  int spare = -1;
+  for (int drive = drive_count - 1; drive >= 2 && spare < 0; --drive) {
+    if (drive_host_folder(drive).empty() && !is_image_drive(drive)) spare = drive;
+  }
+  if (spare < 0) {
+    *error = "no drive letter is free for " + path;
+    return -1;
+  }
+  if (!is_host_regular_file(path)) {
+    map_drive(spare, path);
+    return spare;
+  }
+  DriveSpecs::Probe probe;
+  DiskImageLayout layout;
+  std::string real;
+  std::string reason;
+  if (!real_path_of(path, &real) || !probe_drive_image(real, 0, &probe, &layout, &reason)) {
+    *error =
+        path + " is refused as a disk image: " + (reason.empty() ? "it cannot be read" : reason);
+    return -1;
+  }
+  if (!mtools_installed()) {
+    *error = path +
+             " is a disk image, and disk images are reached through mtools, which is not installed";
+    return -1;
+  }
+  map_image_drive(spare, real, layout);
+  return spare;
+}
+
 void map_drive(int drive, const std::string& host_folder) {
   if (!is_drive(drive)) return;
   drives[drive].folder = absolute_folder(host_folder, working_directory_now());

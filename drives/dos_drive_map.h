@@ -63,6 +63,11 @@ bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe
 bool set_up_drives(const DriveSpecs& given, const std::string& working_directory,
                    std::string* error);
 
+// Maps the host folder or disk image `path` as a drive of its own, the last letter from Z down
+// that is no drive yet; gives its number, or -1 with the reason in `error` when no letter is
+// free or the image cannot be a drive.
+int map_spare_drive(const std::string& path, std::string* error);
+
 // The host folders the last set_up_drives made (dos, then dos/c, for a first run), in the
 // order it made them; empty when it made none.
 const std::vector<std::string>& folders_made_for_drives();

@@ -173,13 +173,22 @@ CommandLine parse_command_line(int argc, const char* const* argv, const char* ho
       if (!option_value("--copy-from", argc, argv, &i, &value)) {
         return usage_error("--copy-from needs a DOS directory");
       }
-      if (!command_line.copy_from.empty()) return usage_error("--copy-from given twice");
-      if (!is_full_directory_path(value)) {
-        return usage_error("bad directory '" + value +
-                           "' to copy from: expected a full DOS path, a drive letter, \":\\\" "
-                           "and names DOS can hold, at most 199 characters");
+      if (!command_line.copy_from.empty() || !command_line.copy_from_host.empty())
+        return usage_error("--copy-from given twice");
+      if (is_full_directory_path(value)) {
+        command_line.copy_from = value;
+      } else {
+        // A host folder or disk image, which becomes a drive of its own for the run.
+        const std::string host_path = expand_home(value, home);
+        struct stat status {};
+        if (stat(host_path.c_str(), &status) != 0 ||
+            (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))) {
+          return usage_error("bad directory '" + value +
+                             "' to copy from: expected a full DOS path (a drive letter, \":\\\" "
+                             "and names DOS can hold), or a host folder or disk image that exists");
+        }
+        command_line.copy_from_host = host_path;
       }
-      command_line.copy_from = value;
       complete_only = "--copy-from";
     } else {
       return usage_error("unknown argument '" + argument + "'");
@@ -328,7 +337,8 @@ const char* help_text() {
          "                        the field names that --show-settings prints\n"
          "    --copy-from DOSDIR  first copy GSSCGI.SYS and the device's driver from\n"
          "                        DOSDIR, a full DOS path such as A:\\, into the GSS\n"
-         "                        files directory\n"
+         "                        files directory; DOSDIR may also be a host folder or\n"
+         "                        disk image, a drive of its own for the run\n"
          "    --backup            first back the startup files up as CONFIG.SAV and\n"
          "                        AUTOEXEC.SAV (--uninstall: those it changes, keeping\n"
          "                        a backup that is there)\n"

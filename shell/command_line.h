@@ -42,6 +42,7 @@ struct CommandLine {
   std::string settings_file;
   std::vector<std::string> assignments;
   std::string copy_from;
+  std::string copy_from_host;  // --copy-from a host folder or disk image: a drive of its own
   bool backup;
   bool dry_run;
   bool edit_setup;  // --edit-setup: make the lines load in the emulator's configuration

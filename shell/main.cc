@@ -136,6 +136,24 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     say_error(drive_error);
     return 1;
   }
+  // A host folder or disk image to copy from is a drive of its own for the run.
+  CommandLine with_source = command_line;
+  std::string source_note;
+  if (!command_line.copy_from_host.empty()) {
+    std::string source_error;
+    const std::string& given = command_line.copy_from_host;
+    const std::string source_path =
+        given[0] == '/' ? given : std::string(working_directory) + "/" + given;
+    const int source = map_spare_drive(source_path, &source_error);
+    if (source < 0) {
+      take_back_made_folders();
+      say_error(source_error);
+      return 2;
+    }
+    with_source.copy_from = std::string(1, static_cast<char>('A' + source)) + ":\\";
+    source_note = "Copied from " + text_for_people(source_path) + " as drive " +
+                  with_source.copy_from.substr(0, 2) + " for this run.\n";
+  }
   JsonRun run;
   run.dry_run = command_line.dry_run;
   run.setup = setup;
@@ -144,8 +162,11 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   if (!command_line.quiet && !command_line.dry_run) {
     keep_report_for_a_signal(setup, command_line.json ? &run : nullptr);
   }
-  ScriptedOutcome outcome = uninstall ? run_scripted_uninstall(command_line, setup)
-                                      : run_scripted_install(command_line, setup);
+  ScriptedOutcome outcome = uninstall ? run_scripted_uninstall(with_source, setup)
+                                      : run_scripted_install(with_source, setup);
+  if (!command_line.json && !command_line.quiet && !uninstall) {
+    outcome.output = source_note + outcome.output;
+  }
   if (outcome.setup_edited) run.setup = &outcome.edited_setup;  // what it needs now
   if (command_line.json) {
     outcome.output =
