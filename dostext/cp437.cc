@@ -1,5 +1,7 @@
 #include "dostext/cp437.h"
 
+#include "host/text_helpers.h"
+
 namespace razadaruz {
 namespace {
 
@@ -70,36 +72,6 @@ char32_t text_character(unsigned char byte) {
   return (byte & 0x80) == 0 ? char32_t{byte} : kCp437ToUnicode[byte];
 }
 
-// The length of the valid UTF-8 sequence of two to four bytes at `at`, 0 when there is none.
-size_t utf8_sequence(std::string_view text, size_t at) {
-  const auto byte = [&text](size_t index) { return static_cast<unsigned char>(text[index]); };
-  const unsigned char lead = byte(at);
-  size_t length = 0;
-  unsigned value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
-    value = (value << 6) | (byte(at + i) & 0x3Fu);
-  }
-  static constexpr unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < smallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-    return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t code) {
@@ -119,7 +91,7 @@ std::string utf8_from_host_text(std::string_view text) {
   out.reserve(text.size());
   for (size_t at = 0; at < text.size();) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    const size_t length = byte < 0x80 ? 1 : utf8_sequence(text, at);
+    const size_t length = byte < 0x80 ? 1 : utf8_sequence_at(text, at);
     if (length > 0) {
       out.append(text.substr(at, length));
       at += length;

@@ -2,42 +2,9 @@
 
 #include <cstdio>
 
+#include "host/text_helpers.h"
+
 namespace razadaruz {
-
-namespace {
-
-// The length of the valid UTF-8 sequence of two to four bytes at `at`, 0 when there is none.
-size_t multibyte_sequence(std::string_view text, size_t at) {
-  const auto byte = [&text](size_t index) { return static_cast<unsigned char>(text[index]); };
-  const unsigned char lead = byte(at);
-  size_t length = 0;
-  unsigned value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
-    value = (value << 6) | (byte(at + i) & 0x3Fu);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  static constexpr unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < smallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-    return 0;
-  }
-  return length;
-}
-
-}  // namespace
 
 std::string json_string(std::string_view text) {
   std::string out = "\"";
@@ -53,7 +20,7 @@ std::string json_string(std::string_view text) {
       out += escape;
     } else if (byte < 0x80) {
       out += static_cast<char>(byte);
-    } else if (const size_t length = multibyte_sequence(text, at); length > 0) {
+    } else if (const size_t length = utf8_sequence_at(text, at); length > 0) {
       out.append(text.substr(at, length));
       at += length;
       continue;

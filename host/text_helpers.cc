@@ -34,40 +34,45 @@ std::string escaped_text(const std::string& text) {
   return out;
 }
 
-namespace {
-
-// The length of the valid UTF-8 sequence at `at` that is no control character (1 for a
-// printable ASCII byte), 0 when there is none.
-size_t printable_sequence(const std::string& text, size_t at) {
+size_t utf8_sequence_at(std::string_view text, size_t at, char32_t* value) {
   const auto byte = [&text](size_t index) { return static_cast<unsigned char>(text[index]); };
   const unsigned char lead = byte(at);
-  if (lead >= 0x20 && lead < 0x7F) return 1;
   size_t length = 0;
-  unsigned value = 0;
+  char32_t code = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
-    value = lead & 0x1Fu;
+    code = lead & 0x1Fu;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
-    value = lead & 0x0Fu;
+    code = lead & 0x0Fu;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
-    value = lead & 0x07u;
+    code = lead & 0x07u;
   } else {
     return 0;
   }
   if (at + length > text.size()) return 0;
   for (size_t i = 1; i < length; ++i) {
     if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
-    value = (value << 6) | (byte(at + i) & 0x3Fu);
+    code = (code << 6) | (byte(at + i) & 0x3Fu);
   }
-  // Overlong forms, surrogates, values past U+10FFFF and the C1 controls are no text.
-  static constexpr unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < smallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF ||
-      (value >= 0x80 && value <= 0x9F)) {
-    return 0;
-  }
+  static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  if (value != nullptr) *value = code;
   return length;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `at` that is no control character (1 for a
+// printable ASCII byte), 0 when there is none.
+size_t printable_sequence(const std::string& text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  char32_t value = 0;
+  const size_t length = utf8_sequence_at(text, at, &value);
+  // The C1 controls are no text either.
+  return value >= 0x80 && value <= 0x9F ? 0 : length;
 }
 
 }  // namespace

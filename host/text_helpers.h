@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace razadaruz {
 
@@ -30,6 +31,11 @@ constexpr int drive_number_of(char letter) {
 // Converts the letters a to z of `text` to upper case; every other byte stays.
 void upper_case_ascii(char* text);
 std::string upper_case_ascii(std::string text);
+
+// The length of the valid UTF-8 sequence of two to four bytes at `at` of `text` (its code
+// point in `value`, may be null), 0 when there is none there: an overlong form, a surrogate or
+// a value past U+10FFFF is no UTF-8.
+size_t utf8_sequence_at(std::string_view text, size_t at, char32_t* value = nullptr);
 
 // `text` with every byte outside printable ASCII written as \xNN, for a message.
 std::string escaped_text(const std::string& text);
