@@ -33,24 +33,7 @@ void parse_dosbox_conf(const std::string& contents, const char* home,
   conf->autoexec_line_numbers.clear();
   conf->autoexec_files.clear();
   conf->boots_image = false;
-  std::istringstream lines(contents);
-  std::string raw;
-  bool in_autoexec = false;
-  int line_number = 0;
-  while (std::getline(lines, raw)) {
-    ++line_number;
-    const std::string line = trimmed(raw);
-    if (line.empty() || line[0] == '#' || line[0] == '%') continue;
-    if (line[0] == '[') {
-      // Every [autoexec] section adds its lines to the one before.
-      const size_t close = line.find(']');
-      in_autoexec = close != std::string::npos && lower(line.substr(1, close - 1)) == "autoexec";
-      continue;
-    }
-    if (!in_autoexec) continue;
-    conf->autoexec_lines.push_back(line);
-    conf->autoexec_line_numbers.push_back(line_number);
-  }
+  autoexec_section_lines(contents, &conf->autoexec_lines, &conf->autoexec_line_numbers);
   mount_dosbox_autoexec(home, working_directory, conf);
 }
 

@@ -1,6 +1,5 @@
 #include "setups/dosbox_family_setup.h"
 
-#include <sstream>
 
 #include "host/host_files.h"
 #include "host/text_helpers.h"
@@ -25,24 +24,7 @@ struct DosboxFile {
 DosboxFile collect(const std::string& path, const std::string& contents) {
   DosboxFile file;
   file.path = path;
-  std::istringstream lines(contents);
-  std::string raw;
-  bool in_autoexec = false;
-  int line_number = 0;
-  while (std::getline(lines, raw)) {
-    ++line_number;
-    const std::string line = trimmed(raw);
-    if (line.empty() || line[0] == '#' || line[0] == '%') continue;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      in_autoexec = close != std::string::npos && lower(line.substr(1, close - 1)) == "autoexec";
-      file.has_autoexec = file.has_autoexec || in_autoexec;
-      continue;
-    }
-    if (!in_autoexec) continue;
-    file.lines.push_back(line);
-    file.line_numbers.push_back(line_number);
-  }
+  file.has_autoexec = autoexec_section_lines(contents, &file.lines, &file.line_numbers);
   for (IniEntry& entry : ini_entries(contents))
     if (entry.section != "autoexec") file.settings.push_back(entry);
   return file;

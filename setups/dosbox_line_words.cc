@@ -1,5 +1,7 @@
 #include "setups/dosbox_line_words.h"
 
+#include <sstream>
+
 namespace razadaruz {
 
 namespace {
@@ -46,6 +48,31 @@ std::string lower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
+}
+
+bool autoexec_section_lines(const std::string& contents, std::vector<std::string>* lines,
+                            std::vector<int>* line_numbers) {
+  std::istringstream file(contents);
+  std::string raw;
+  bool in_autoexec = false;
+  bool any = false;
+  int line_number = 0;
+  while (std::getline(file, raw)) {
+    ++line_number;
+    const std::string line = trimmed(raw);
+    if (line.empty() || line[0] == '#' || line[0] == '%') continue;
+    if (line[0] == '[') {
+      // Every [autoexec] section adds its lines to the one before.
+      const size_t close = line.find(']');
+      in_autoexec = close != std::string::npos && lower(line.substr(1, close - 1)) == "autoexec";
+      any = any || in_autoexec;
+      continue;
+    }
+    if (!in_autoexec) continue;
+    lines->push_back(line);
+    line_numbers->push_back(line_number);
+  }
+  return any;
 }
 
 std::vector<Word> command_words(const std::string& line) {
