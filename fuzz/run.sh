@@ -14,7 +14,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 all_targets=(settings_fuzzer startup_files_fuzzer key_decoder_fuzzer installer_fuzzer
-  installer_image_fuzzer dosbox_conf_fuzzer disk_image_probe_fuzzer mtools_output_fuzzer settings_fields_fuzzer
+  installer_image_fuzzer dosbox_conf_fuzzer emulator_setup_fuzzer disk_image_probe_fuzzer mtools_output_fuzzer settings_fields_fuzzer
   command_line_fuzzer)
 
 seconds=60
