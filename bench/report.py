@@ -123,6 +123,17 @@ def main():
               terminal["dialog_first_frame_s"], lambda s: "%.2f ms" % (s * 1000), 1.0,
               [(min(terminal[k]), max(terminal[k]))
                for k in ("first_frame_runs", "dialog_first_frame_runs")])
+    if "setup_first_frame_s" in terminal:
+        # Reading a set-up may cost a few milliseconds before the first frame, no more.
+        more = terminal["setup_first_frame_s"] - terminal["drive_first_frame_s"]
+        spreads = [(min(terminal[k]) * 1000, max(terminal[k]) * 1000)
+                   for k in ("setup_first_frame_runs", "drive_first_frame_runs")]
+        rows.append(("first frame, dosbox-staging set-up vs --drive",
+                     "%.2f ms (%.2f-%.2f)" % ((terminal["setup_first_frame_s"] * 1000,) +
+                                             spreads[0]),
+                     "%.2f ms (%.2f-%.2f)" % ((terminal["drive_first_frame_s"] * 1000,) +
+                                             spreads[1]),
+                     "%+.2f ms" % (more * 1000), "<= +3 ms", more <= 0.003))
     ratio_row("private memory at the main menu vs dialog --menu", terminal["menu_private_kib"],
               terminal["dialog_menu_private_kib"], lambda k: "%d KiB" % k, 1.0,
               [(min(terminal[k]), max(terminal[k]))

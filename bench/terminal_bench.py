@@ -443,10 +443,24 @@ TYPICAL = [
 LEAVE = b"8"  # leaves at once after a completed installation
 
 
-def start_installer(program):
+def start_installer(program, arguments=()):
     folder = scratch_folder()
-    t = Terminal([program], folder, environment(folder))
+    t = Terminal([program] + list(arguments), folder, environment(folder))
     return t, folder
+
+
+def with_setup(folder):
+    """dosbox-staging's two layered files in `folder` (its home and working directory), their
+    [autoexec] mounting the drives of scratch_folder(): what --setup dosbox-staging reads."""
+    primary = os.path.join(folder, ".config", "dosbox")
+    os.makedirs(primary)
+    with open(os.path.join(primary, "dosbox-staging.conf"), "w") as f:
+        f.write("# This is the configuration file for dosbox-staging (0.80.1).\n"
+                "[sdl]\nfullscreen = false\n[dosbox]\nmachine = svga_s3\n"
+                "[dos]\nautomount = on\n[autoexec]\n")
+    with open(os.path.join(folder, "dosbox.conf"), "w") as f:
+        f.write("[cpu]\ncycles = max\n[autoexec]\nmount c dos/c\nmount a dos/a\n")
+    os.makedirs(os.path.join(folder, "dos", "c"), exist_ok=True)
 
 
 def typical_run(program, repaint=False):
@@ -542,10 +556,18 @@ def replay(t, start):
     return feed(screen, data[start:])
 
 
-def first_frame(program):
+def first_frame(program, setup=False):
     """The time from the start to the banner's "Ledgerquill"; the run is then ended (SIGTERM,
-    on which the program hands the terminal back)."""
-    t, folder = start_installer(program)
+    on which the program hands the terminal back). With `setup`, the drives come from a
+    dosbox-staging set-up (with_setup) instead of two --drive options."""
+    folder = scratch_folder()
+    if setup:
+        with_setup(folder)
+        arguments = ["--setup", "dosbox-staging"]
+    else:
+        os.makedirs(os.path.join(folder, "dos", "c"), exist_ok=True)
+        arguments = ["--drive", "C=dos/c", "--drive", "A=dos/a"]
+    t = Terminal([program] + arguments, folder, environment(folder))
     try:
         arrived = t.first_arrival(b"Ledgerquill")
         t.wait(None, None)
@@ -644,6 +666,13 @@ def main():
         else:
             theirs.append(dialog_run(args.dialog))
             ours.append(first_frame(program))
+    # The cost of reading an emulator's set-up before the first frame, against --drive.
+    with_setups, with_drives = [], []
+    for run in range(args.runs):
+        pair = (lambda: with_setups.append(first_frame(program, setup=True)),
+                lambda: with_drives.append(first_frame(program)))
+        for step in pair if run % 2 == 0 else reversed(pair):
+            step()
     menu_kib, dialog_menu_kib = [], []
     for run in range(args.memory_runs):
         pair = (lambda: menu_kib.append(main_menu_memory(program)),
@@ -674,6 +703,10 @@ def main():
         menu_private_runs=menu_kib,
         dialog_menu_private_runs=dialog_menu_kib,
         first_frame_runs=ours,
+        setup_first_frame_s=statistics.median(with_setups),
+        drive_first_frame_s=statistics.median(with_drives),
+        setup_first_frame_runs=with_setups,
+        drive_first_frame_runs=with_drives,
         dialog_first_frame_runs=[arrived for arrived, _, _ in theirs],
     )
     with open(args.out, "w") as f:
