@@ -208,24 +208,39 @@ class JsonReport(unittest.TestCase):
         self.assertEqual(config["before"], "REM CAF\u00c9\n")
 
     def test_a_run_ended_by_a_signal_reports_what_it_had_changed_as_json(self):
-        # Large startup files keep the run going long enough for the signal to come in the
-        # middle of it, at a different moment each time.
+        # Large startup files keep the run going for a while; the signal comes at moments
+        # spread over the time a whole run takes on this machine, so that some fall inside it
+        # however fast the machine is.
         lines = b"".join(b"REM line %07d of the user's own\n" % i for i in range(32768))
+        argv = [PROGRAM, "--complete", "--json", "--drive", "C=" + self.path("c")]
+
+        def fresh_drive():
+            self.setUp()
+            for name in ("CONFIG.SYS", "AUTOEXEC.BAT"):
+                self.write("c/" + name, lines * 24)
+            return {name: self.read(self.path("c", name))
+                    for name in ("CONFIG.SYS", "AUTOEXEC.BAT")}
+
+        fresh_drive()
+        argv[-1] = "C=" + self.path("c")
+        started = time.monotonic()
+        whole = subprocess.run(argv, cwd=self.work, stdin=subprocess.DEVNULL,
+                               capture_output=True, timeout=60)
+        self.assertEqual(whole.returncode, 0, whole.stderr)
+        took = time.monotonic() - started
         ended_by_the_signal = []
-        for delay in (0.05, 0.3, 0.8):
+        for trial in range(12):
+            delay = took * (trial + 0.5) / 12
             with self.subTest(delay=delay):
-                self.setUp()
-                for name in ("CONFIG.SYS", "AUTOEXEC.BAT"):
-                    self.write("c/" + name, lines * 24)
-                before = {name: self.read(self.path("c", name))
-                          for name in ("CONFIG.SYS", "AUTOEXEC.BAT")}
-                process = subprocess.Popen(
-                    [PROGRAM, "--complete", "--json", "--drive", "C=" + self.path("c")],
-                    cwd=self.work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                    stderr=subprocess.PIPE)
+                before = fresh_drive()
+                argv[-1] = "C=" + self.path("c")
+                process = subprocess.Popen(argv, cwd=self.work, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 time.sleep(delay)
                 process.send_signal(signal.SIGTERM)
                 out, err = process.communicate(timeout=60)
+                if process.returncode == -signal.SIGTERM:
+                    continue  # the signal came before the program could take it
                 report = json.loads(out.decode("utf-8"))
                 jsonschema.validate(report, self.schema)
                 self.assertEqual(report["exit_status"], process.returncode, err)
@@ -239,8 +254,9 @@ class JsonReport(unittest.TestCase):
                     changed = self.read(self.path("c", name)) != old
                     self.assertEqual(changed, "C:\\" + name in written, name)
                 ended_by_the_signal.append(delay)
-        # At least one of the moments fell inside the run.
-        self.assertTrue(ended_by_the_signal)
+        # Some of the moments fell inside the run.
+        self.assertTrue(ended_by_the_signal, "every signal came before or after the run "
+                        "(a whole run took %.3f s)" % took)
 
     def test_json_and_quiet_exclude_each_other(self):
         run = subprocess.run([PROGRAM, "--complete", "--json", "--quiet"], cwd=self.work,
