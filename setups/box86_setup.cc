@@ -52,6 +52,10 @@ bool image_path(const std::string& value, const std::string& machine_folder, std
     *write_protected = true;
     text.erase(0, 5);
   }
+  if (text.empty()) {
+    *note = "names no image";
+    return false;
+  }
   if (starts_with(text, "ioctl://")) {
     *note = "is a host drive (" + text + "), not an image";
     return false;
