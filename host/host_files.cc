@@ -12,24 +12,31 @@
 
 namespace razadaruz {
 
+namespace {
+
+// Closes `fd` and gives false with errno set to `error_number`, whatever close left there.
+bool fail_read(int fd, int error_number, std::string* contents) {
+  ::close(fd);
+  contents->clear();
+  errno = error_number;
+  return false;
+}
+
+}  // namespace
+
 bool read_host_file(const std::string& path, std::string* contents) {
   contents->clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  if (::fstat(fd, &status) != 0) return fail_read(fd, errno, contents);
+  if (S_ISDIR(status.st_mode)) return fail_read(fd, EISDIR, contents);
+  if (!S_ISREG(status.st_mode)) return fail_read(fd, 0, contents);
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      contents->clear();
-      return false;
-    }
+    if (got < 0) return fail_read(fd, errno, contents);
     if (got == 0) break;
     contents->append(buffer, static_cast<size_t>(got));
   }

@@ -7,7 +7,9 @@
 namespace razadaruz {
 
 // Reads the whole file at `path` into `contents`. Gives false when it cannot be opened or
-// read, or is not a plain file (a pipe is never waited on); `contents` is then empty.
+// read, or is not a plain file (a pipe is never waited on); `contents` is then empty and errno
+// says why: the host's reason when it cannot be opened or read, EISDIR for a folder, and 0 for
+// anything else that is not a plain file (a pipe, a device, a socket).
 bool read_host_file(const std::string& path, std::string* contents);
 
 // Replaces the file at `path` with `contents`: writes them in full to `temporary_path` (in the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -73,6 +74,29 @@ TEST_F(HostFilesTest, APipeIsNeitherReadNorReplacedAndNeverWaitedOn) {
   ASSERT_EQ(lstat(path.c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
   EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+}
+
+// A failed read leaves its own reason in errno, never one left over from before.
+TEST_F(HostFilesTest, AFailedReadSaysWhyInErrno) {
+  ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((folder + "/folder").c_str(), 0755), 0);
+  const struct {
+    std::string path;
+    int error_number;
+  } cases[] = {
+      {folder + "/missing", ENOENT},
+      {folder + "/missing/below", ENOENT},
+      {folder + "/folder", EISDIR},
+      {folder + "/pipe", 0},
+      {"/dev/null", 0},
+  };
+  for (const auto& c : cases) {
+    std::string contents = "stale";
+    errno = EMFILE;
+    EXPECT_FALSE(read_host_file(c.path, &contents)) << c.path;
+    EXPECT_EQ(errno, c.error_number) << c.path;
+    EXPECT_EQ(contents, "") << c.path;
+  }
 }
 
 TEST_F(HostFilesTest, WhateverStandsAtTheTemporaryNameIsRemovedAsANameOnly) {

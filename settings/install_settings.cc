@@ -255,6 +255,10 @@ std::string boot_drive_file(const InstallSettings& install, const char* name) {
   return std::string(1, install.boot_drive) + ":\\" + name;
 }
 
+std::string boot_file(const char* name) {
+  return boot_drive_file(settings, name);
+}
+
 void resolve_device() {
   const DeviceEntry* entry = find_device_entry(settings.device_id);
   if (entry == nullptr) {

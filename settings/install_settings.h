@@ -49,6 +49,9 @@ extern std::string settings_file_path;
 // The file `name` in the root of the boot drive of `install`, such as "C:\CONFIG.SYS".
 std::string boot_drive_file(const InstallSettings& install, const char* name);
 
+// The file `name` in the root of the boot drive of the program's `settings`.
+std::string boot_file(const char* name);
+
 // The device the settings name when there is no settings file, or when the file names a
 // device the catalogue does not hold.
 inline constexpr int16_t default_device_id = 105;

@@ -1,49 +1,25 @@
 #include "setups/setup_files.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
 
+#include "host/host_files.h"
 #include "setups/dosbox_line_words.h"
 
 namespace razadaruz {
 
 bool read_setup_file(const std::string& path, const char* what, std::string* contents,
                      std::string* error) {
-  contents->clear();
-  const std::string named = std::string("cannot read the ") + what + " " + path + ": ";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = named + std::strerror(errno);
-    return false;
-  }
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-    ::close(fd);
-    *error = named + "it is not a regular file";
-    return false;
-  }
-  for (;;) {
-    char buffer[8192];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *error = named + std::strerror(errno);
-      ::close(fd);
-      contents->clear();
-      return false;
-    }
-    if (got == 0) break;
-    contents->append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return true;
+  if (read_host_file(path, contents)) return true;
+  const int error_number = errno;
+  *error = std::string("cannot read the ") + what + " " + path + ": " +
+           (error_number != 0 ? std::strerror(error_number) : "it is not a regular file");
+  return false;
 }
 
 std::vector<IniEntry> ini_entries(const std::string& contents) {

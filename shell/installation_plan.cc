@@ -20,10 +20,6 @@ namespace razadaruz {
 
 namespace {
 
-std::string boot_file(const char* name) {
-  return boot_drive_file(settings, name);
-}
-
 std::string host_path_or_none(const std::string& dos_path) {
   std::string host_path;
   host_path_of(dos_path.c_str(), &host_path);

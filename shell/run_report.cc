@@ -22,10 +22,6 @@ namespace {
 // Whether the report tells an uninstall: the changes alone.
 bool uninstall_report = false;
 
-std::string boot_file(const char* name) {
-  return boot_drive_file(settings, name);
-}
-
 // Whether the run left `dos_path` holding what the installer wrote: written now, or found
 // already holding those bytes.
 bool holds_installers_bytes(const std::vector<FileChange>& changes, const std::string& dos_path) {

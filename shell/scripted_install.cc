@@ -44,10 +44,6 @@ ScriptedOutcome refusal(int status, std::string error) {
   return outcome;
 }
 
-std::string boot_file(const char* name) {
-  return boot_drive_file(settings, name);
-}
-
 // Creates the output file the port names when it is missing, its directory made first, as the
 // screens do when such a port is chosen.
 void create_output_file() {
