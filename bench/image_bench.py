@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Complete Installation on a hard-disk image, against cp + sync of the image.
 
-    image_bench.py --program RAZADARUZ --work DIR [--rounds N] [--out JSON]
+    image_bench.py --program RAZADARUZ --work DIR [--rounds N] [--out JSON] [--peak-rss HELPER]
 
 The image is 256 MiB: an MBR, one FAT32 partition from sector 2048 to the end, holding a small
 CONFIG.SYS and AUTOEXEC.BAT and a file of random bytes that fills three quarters of it, so that
@@ -11,6 +11,8 @@ through mtools, the copy flushed and renamed over the image) and `cp IMAGE COPY 
 alternating which goes first; the figures are the medians. Both run in DIR, on one file
 system, the image in the page cache for both. One check of the file system as a run makes it
 (twice a run: the partition copied beside the image, then fsck.fat -n) is timed on its own.
+After the timed rounds, untimed, the mtools programs that a --complete and the typical run
+start on the same image are counted (mtools_count.py; the typical run needs --peak-rss).
 
 The same is then measured on a file system that shares blocks between files (reflinks): an
 XFS file system (btrfs where mkfs.xfs is missing) made in a file under DIR and mounted through a
@@ -30,6 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import disk_images  # noqa: E402
+import mtools_count  # noqa: E402
 
 MIB = 1 << 20
 CONFIG_SYS = b"FILES=30\r\nBUFFERS=20\r\nDEVICE=C:\\DOS\\ANSI.SYS\r\n"
@@ -90,8 +93,11 @@ def time_check(image, offset, folder):
     return ended - started, ended - copied_at
 
 
-def measure(program, folder, mebibytes, rounds):
-    """Medians of our run and of cp + sync on an image of `mebibytes` MiB in `folder`."""
+def measure(program, folder, mebibytes, rounds, peak_rss=None, count=False):
+    """Medians of our run and of cp + sync on an image of `mebibytes` MiB in `folder`. With
+    `count`, the mtools runs of a --complete and of the typical run (with `peak_rss`, the
+    helper the pseudo-terminal starts the program through) on the same image are counted
+    after the timed rounds, untimed, by mtools_count's wrappers."""
     template = os.path.join(folder, "template.img")
     image = os.path.join(folder, "hdd.img")
     copy = os.path.join(folder, "copy.img")
@@ -118,12 +124,33 @@ def measure(program, folder, mebibytes, rounds):
             step()
     # A run checks the file system twice: before its first change and before the rename.
     checks = [time_check(template, offset, folder) for _ in range(rounds)]
+    counts = None
+    if count:
+        counts = count_mtools_runs(program, folder, template, image, offset, peak_rss)
     for path in (template, image, copy):
         os.unlink(path)
-    return {"mebibytes": mebibytes, "ours_s": statistics.median(ours),
+    return {"mebibytes": mebibytes, "mtools_runs": counts, "ours_s": statistics.median(ours),
             "peer_s": statistics.median(peers), "ours_all_s": ours, "peer_all_s": peers,
             "check_s": statistics.median(c[0] for c in checks),
             "fsck_alone_s": statistics.median(c[1] for c in checks), "checks_per_run": 2}
+
+
+def count_mtools_runs(program, folder, template, image, offset, peak_rss):
+    """The mtools runs of --complete and of the typical run, each on the image put back, its
+    changes checked; the typical run is not measured without `peak_rss`."""
+    subprocess.run(["cp", template, image], check=True)
+    complete = mtools_count.count_complete(program, image, os.path.join(folder, "razadaruz.set"),
+                                           folder)
+    if not disk_images.read_file(image, offset, "AUTOEXEC.BAT").startswith(b"SET CGIPATH="):
+        raise SystemExit("the counted run did not write AUTOEXEC.BAT in the image")
+    if peak_rss is None:
+        typical = {"not_measured": "image_bench.py was given no --peak-rss"}
+    else:
+        subprocess.run(["cp", template, image], check=True)
+        typical = mtools_count.count_typical(program, peak_rss, image, offset,
+                                             disk_images.read_file,
+                                             disk_images.make_floppy_image)
+    return {"complete": complete, "typical": typical}
 
 
 def reflink_file_system(work):
@@ -157,6 +184,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--out")
+    parser.add_argument("--peak-rss", help="the peak_rss helper, for the count of mtools runs "
+                        "in the typical run on a pseudo-terminal")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     os.makedirs(args.work, exist_ok=True)
@@ -164,7 +193,9 @@ def main():
     if missing:
         raise SystemExit("image_bench.py: %s not installed" % ", ".join(missing))
 
-    results = {"plain": measure(program, args.work, 256, args.rounds)}
+    peak_rss = os.path.abspath(args.peak_rss) if args.peak_rss else None
+    results = {"plain": measure(program, args.work, 256, args.rounds, peak_rss, count=True)}
+    results["mtools_runs"] = results["plain"].pop("mtools_runs")
     mount_point, kind = reflink_file_system(args.work)
     if mount_point is None:
         results["reflink"] = {"not_measured": kind}

@@ -101,6 +101,21 @@ def main():
                      " / ".join("%.3f" % s["peer_s"] for s in sizes) + " s", "-", "<= 0.100 s",
                      max(s["ours_s"] for s in sizes) <= 0.1))
 
+    # The mtools programs a run starts, counted untimed by wrappers first on the PATH.
+    runs = images.get("mtools_runs", {})
+    for key, title, goal in (("complete", "mtools runs, --complete on one 256 MiB image", 4),
+                             ("typical", "mtools runs, typical run on two images", None)):
+        if key not in runs:
+            continue
+        if "not_measured" in runs[key]:
+            rows.append((title, "not measured", "-", "-", "-", None))
+            continue
+        total = runs[key]["total"]
+        detail = ", ".join("%s %d" % p for p in runs[key]["by_program"].items())
+        rows.append((title, "%d (%s)" % (total, detail), "-", "-",
+                     "-" if goal is None else "<= %d" % goal,
+                     None if goal is None else total <= goal))
+
     if formats is not None:
         same_disk = formats["formats_256_mib"]
         ratio_row("Complete Installation, 256 MiB qcow2 vs the raw image", same_disk["qcow2_s"],
@@ -158,6 +173,10 @@ def main():
         len(measured) - len(missed), len(measured)))
     if "not_measured" in reflink:
         print("not measured: reflinks (%s); see bench/README.md" % reflink["not_measured"])
+    if "typical" in runs:
+        typical = runs["typical"]
+        print("mtools runs of the typical run: %s" % typical.get("what",
+                                                               typical.get("not_measured")))
     if missed and not no_fail:
         sys.exit(1)
 

@@ -78,7 +78,7 @@ python3 "$bench/terminal_bench.py" --program "$build/product/razadaruz" \
 
 echo "== Complete Installation on disk images ($rounds rounds each)"
 python3 "$bench/image_bench.py" --program "$build/product/razadaruz" --work "$build/images" \
-  --rounds "$rounds" --out "$build/image_bench.json" >/dev/null
+  --rounds "$rounds" --peak-rss "$build/peak_rss" --out "$build/image_bench.json" >/dev/null
 rm -rf "$build/images"
 
 echo "== Complete Installation on qcow2 and dynamic VHD images against raw ($rounds rounds each)"
