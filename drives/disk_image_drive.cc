@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,11 @@
 #include "drives/image_drive_state.h"
 #include "drives/image_fsck.h"
 #include "drives/image_listing.h"
+#include "drives/image_pending.h"
 #include "drives/image_work_copy.h"
 #include "drives/image_write_back.h"
 #include "drives/mtools.h"
+#include "drives/mtools_batches.h"
 #include "drives/mtools_output.h"
 #include "host/host_files.h"
 
@@ -52,44 +55,65 @@ bool open_for_reading(int drive, OpenImage* image) {
   return image->fd >= 0;
 }
 
-// An unnamed host file for bytes on their way into or out of an image: beside the image where
-// its folder lets one be made, else in the folder for temporary files.
-int unnamed_host_file(int drive) {
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string folders[] = {folder_of(images[drive].path),
-                                 temporary != nullptr && *temporary != '\0' ? temporary : "/tmp"};
-  int error_number = 0;
-  for (const std::string& folder : folders) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    error_number = errno;
+// Holds one change to the entry `levels` (see image_pending.h), as a command of its own or
+// within the command under way: made in the copy of the image when that command ends, and read
+// back before the copy is put in place (image_commit_check.h). On failure errno tells why.
+bool change_by(int drive, const std::vector<std::string>& levels, PendingChange::Kind kind,
+               int bytes_fd) {
+  if (!begin_change(drive)) {
+    const int error_number = errno;
+    if (bytes_fd >= 0) ::close(bytes_fd);
+    errno = error_number;
+    return false;
   }
-  errno = error_number;
+  if (kind == PendingChange::Kind::directory) {
+    hold_directory(drive, levels);
+    note_made_directory(drive, levels);
+  } else {
+    const int kept = bytes_fd >= 0 ? ::fcntl(bytes_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (bytes_fd >= 0 && kept < 0) {
+      const int error_number = errno;
+      ::close(bytes_fd);
+      refuse(error_number,
+             "the bytes written cannot be kept to be read back: " + error_words(error_number));
+      return fail_change(drive);
+    }
+    hold_file(drive, levels, bytes_fd);
+    note_written_file(drive, levels, kept);
+  }
+  return end_change(drive, true);
+}
+
+// Files that come along with a file read, at most this many, none larger.
+constexpr size_t read_along_count = 16;
+constexpr uint64_t read_along_limit = uint64_t{1} << 20;
+
+// Reads the file `levels` of `size` bytes through the open file system `fd` in a run of its own,
+// into a host file beside the image: for a file too large to come along with others.
+int read_alone(int drive, int fd_of_image, const std::vector<std::string>& levels,
+               uint64_t size) {
+  const int fd = unnamed_host_file(images[drive]);
+  if (fd < 0) return -1;
+  const MtoolsRun run =
+      run_mtools("mcopy", fd_of_image, images[drive].layout.offset,
+                 {"-n", mtools_path(levels, levels.size()), mtools_host_file}, fd);
+  // mcopy can end with status 0 though a write of the bytes it read failed: the copy must have
+  // the size the directory gives the file.
+  struct stat copied {};
+  if (run.status != 0) {
+    refuse_after(run, "the file cannot be read");
+  } else if (::fstat(fd, &copied) != 0 || static_cast<uint64_t>(copied.st_size) != size) {
+    refuse(EIO, "the file cannot be read whole from the disk image");
+  } else {
+    return fd;
+  }
+  ::close(fd);
   return -1;
 }
 
-// Makes one change to the entry `levels` by running `program` with `arguments` (and
-// `host_fd`) on the copy of the image, as a command of its own or within the command under way;
-// `fallback` says why it failed when the program does not. On failure errno tells why.
-// What it made is read back before the command puts the copy in place (image_commit_check.h).
-bool change_by(int drive, const std::vector<std::string>& levels, const char* program,
-               const std::vector<std::string>& arguments, int host_fd, const char* fallback) {
-  if (!begin_change(drive)) return false;
-  const ImageDrive& state = images[drive];
-  const MtoolsRun run = run_mtools(program, state.work_fd, state.layout.offset, arguments, host_fd);
-  forget_listing(drive, levels);
-  const bool changed = run.status == 0;
-  if (!changed) {
-    refuse_after(run, fallback);
-  } else if (host_fd >= 0) {
-    note_written_file(drive, levels, -1);
-  } else {
-    note_made_directory(drive, levels);
-  }
-  const int error_number = errno;
-  const bool ended = changed ? end_change(drive, true) : end_failed_change(drive);
-  if (!changed) errno = error_number;
-  return ended;
+bool already_read(const ImageDrive& state, const std::vector<std::string>& levels) {
+  return std::any_of(state.read_files.begin(), state.read_files.end(),
+                     [&](const ReadFile& file) { return file.levels == levels; });
 }
 
 // Whether the last of `levels` is a name an image can hold; refuses it otherwise.
@@ -114,6 +138,7 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
   state.layout = layout;
   state.write_protected = false;
   state.listed_file = {};
+  if (!image_path.empty()) take_probed_listing(drive, image_path, layout);
   // A drive mapped during a command (a floppy image put in at the insert-disk prompt) joins it.
   state.in_command = !image_path.empty() && drive_command_under_way();
   // A file system that does not check sound is an unreadable disk.
@@ -174,41 +199,80 @@ bool look_up_image_levels(int drive, const std::vector<std::string>& levels,
 
 bool make_image_directory(int drive, const std::vector<std::string>& levels) {
   if (!fits_as_last_level(levels)) return false;
-  return change_by(drive, levels, "mmd", {mtools_path(levels, levels.size())}, -1,
-                   "the directory cannot be made");
+  return change_by(drive, levels, PendingChange::Kind::directory, -1);
 }
 
 int open_image_file(int drive, const std::vector<std::string>& levels) {
+  ImageDrive& state = images[drive];
+  bool held = false;
+  const int held_fd = held_file_bytes(state, levels, &held);
+  if (held) return held_fd;
   OpenImage image;
   if (!open_for_reading(drive, &image)) return -1;
-  const int fd = unnamed_host_file(drive);
-  if (fd < 0) return -1;
-  const MtoolsRun run =
-      run_mtools("mcopy", image.fd, images[drive].layout.offset,
-                 {"-n", mtools_path(levels, levels.size()), mtools_host_file}, fd);
-  if (run.status != 0) {
-    ::close(fd);
-    refuse_after(run, "the file cannot be read");
-    return -1;
+  check_listings(drive, image.fd);
+  for (const ReadFile& file : state.read_files) {
+    if (file.levels == levels) return reopen_for_reading(state, file.fd);
   }
-  // mcopy can end with status 0 though a write of the bytes it read failed: the copy must have
-  // the size the directory gives the file.
   ImageLookupResult found;
-  struct stat copied {};
-  if (!look_up(drive, image.fd, levels, &found) || found.existing != levels.size() ||
-      ::fstat(fd, &copied) != 0 || static_cast<uint64_t>(copied.st_size) != found.size) {
-    ::close(fd);
-    refuse(EIO, "the file cannot be read whole from the disk image");
+  if (!look_up(drive, image.fd, levels, &found)) return -1;
+  if (found.existing != levels.size() || found.directory) {
+    refuse(ENOENT, "the file is not on the disk image");
     return -1;
   }
-  return fd;
+  if (found.size > read_along_limit) return read_alone(drive, image.fd, levels, found.size);
+  // The other small files that lookups found come along, so that a command that reads several
+  // files reads them in one run.
+  std::vector<std::vector<std::string>> wanted = {levels};
+  {
+    for (const std::vector<std::string>& other : state.found_files) {
+      ImageLookupResult that;
+      if (wanted.size() >= read_along_count || other == levels || other.back() == levels.back() ||
+          already_read(state, other) || !look_up(drive, image.fd, other, &that) ||
+          that.existing != other.size() || that.directory || that.size > read_along_limit) {
+        continue;
+      }
+      const auto same_name = [&](const std::vector<std::string>& taken) {
+        return taken.back() == other.back();
+      };
+      if (!holds_change_of(state, other) && std::none_of(wanted.begin(), wanted.end(), same_name)) {
+        wanted.push_back(other);
+      }
+    }
+  }
+  std::vector<std::string> paths;
+  for (const std::vector<std::string>& file : wanted)
+    paths.push_back(mtools_path(file, file.size()));
+  std::vector<int> fds;
+  std::string reason;
+  if (!copy_out_files(image.fd, state.layout.offset, paths, &fds, &reason)) {
+    refuse(errno, reason);
+    return -1;
+  }
+  // mcopy can end with status 0 though a write of the bytes it read failed: a copy counts only
+  // at the size the directory gives the file.
+  int result = -1;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    ImageLookupResult that;
+    struct stat copied {};
+    const bool whole = fds[i] >= 0 && look_up(drive, image.fd, wanted[i], &that) &&
+                       that.existing == wanted[i].size() && ::fstat(fds[i], &copied) == 0 &&
+                       static_cast<uint64_t>(copied.st_size) == that.size;
+    if (!whole) {
+      if (fds[i] >= 0) ::close(fds[i]);
+      continue;
+    }
+    state.read_files.push_back(ReadFile{wanted[i], fds[i]});
+    if (i == 0) result = reopen_for_reading(state, fds[i]);
+  }
+  if (result < 0) refuse(EIO, "the file cannot be read whole from the disk image");
+  return result;
 }
 
 bool begin_image_replacement(int drive, const std::vector<std::string>& levels,
                              const std::string& temporary_name, HostReplacement* replacement) {
   *replacement = HostReplacement{};
   if (!fits_as_last_level(levels) || !fits_as_last_level({temporary_name})) return false;
-  const int fd = unnamed_host_file(drive);
+  const int fd = unnamed_host_file(images[drive]);
   if (fd < 0) return false;
   replacement->fd = fd;
   replacement->host_path = images[drive].path;
@@ -221,28 +285,8 @@ bool begin_image_replacement(int drive, const std::vector<std::string>& levels,
 bool remove_image_entry(int drive, const std::vector<std::string>& levels, bool directory) {
   if (levels.empty()) return refuse(EINVAL, "the root cannot be removed");
   if (!begin_change(drive)) return false;
-  const ImageDrive& state = images[drive];
-  const std::string path = mtools_path(levels, levels.size());
-  // mdel and mrd would ask before removing a read-only or system entry: they are asked nothing.
-  MtoolsRun run =
-      run_mtools("mattrib", state.work_fd, state.layout.offset, {"-r", "-s", "-h", path});
-  if (run.status == 0) {
-    run = run_mtools(directory ? "mrd" : "mdel", state.work_fd, state.layout.offset, {path});
-  }
-  forget_listing(drive, levels);
-  if (directory) {
-    std::vector<std::string> inside = levels;
-    inside.emplace_back();
-    forget_listing(drive, inside);
-  }
-  const bool removed = run.status == 0;
-  if (!removed) {
-    refuse_after(run, directory ? "the directory cannot be removed" : "the file cannot be removed");
-  }
-  const int error_number = errno;
-  const bool ended = removed ? end_change(drive, true) : end_failed_change(drive);
-  if (!removed) errno = error_number;
-  return ended;
+  hold_removal(drive, levels, directory);
+  return end_change(drive, true);
 }
 
 bool list_image_directory(int drive, const std::vector<std::string>& levels,
@@ -260,15 +304,7 @@ bool list_image_directory(int drive, const std::vector<std::string>& levels,
 
 bool create_empty_image_file(int drive, const std::vector<std::string>& levels) {
   if (!fits_as_last_level(levels)) return false;
-  const int fd = unnamed_host_file(drive);
-  if (fd < 0) return false;
-  const bool made =
-      change_by(drive, levels, "mcopy", {mtools_host_file, mtools_path(levels, levels.size())}, fd,
-                "the file cannot be created");
-  const int error_number = errno;
-  ::close(fd);
-  errno = error_number;
-  return made;
+  return change_by(drive, levels, PendingChange::Kind::file, -1);
 }
 
 }  // namespace razadaruz

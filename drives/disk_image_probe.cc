@@ -11,6 +11,7 @@
 #include "drives/image_fsck.h"
 #include "drives/image_raw_view.h"
 #include "drives/mtools.h"
+#include "drives/mtools_output.h"
 #include "host/host_files.h"
 #include "host/text_helpers.h"
 
@@ -238,15 +239,18 @@ bool partition_in_range(int partition, std::string* error) {
 // Whether mtools, the one way to the image's files, can read the FAT file system at `offset`
 // of `fd`: a boot sector can look sane over a FAT that mtools will not take. Where mtools is
 // missing the drive map says so in its own words.
-bool mtools_reads(int fd, const std::string& folder, const DiskImageLayout& layout,
+bool mtools_reads(int fd, const std::string& folder, DiskImageLayout* layout,
                   const std::string& what, std::string* error) {
-  const uint64_t offset = layout.offset;
+  const uint64_t offset = layout->offset;
   if (!mtools_installed()) return true;
   const MtoolsRun run = run_mtools("mdir", fd, offset, {"-a", "-f", "::/"});
-  if (run.status == 0) return true;
+  if (run.status == 0) {
+    if (mdir_listing_whole(run.output)) layout->root_listing = run.output;
+    return true;
+  }
   // A damaged file system is named by what fsck.fat finds in it, not by mtools' own words.
   std::string found;
-  if (fsck_installed() && !check_file_system(fd, folder, layout, &found) &&
+  if (fsck_installed() && !check_file_system(fd, folder, *layout, &found) &&
       found.compare(0, 11, "is damaged:") == 0) {
     return refuse(error, what + " " + found);
   }
@@ -392,7 +396,11 @@ bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* l
   const std::string what =
       found.partition == 0 ? std::string("its FAT file system")
                            : "the FAT file system of partition " + std::to_string(found.partition);
-  if (!mtools_reads(disk_fd, folder_of(path), found, what, error)) return false;
+  if (!mtools_reads(disk_fd, folder_of(path), &found, what, error)) return false;
+  // The listing is of the file as it is now; for a container its raw disk is another file.
+  if (format != ImageFormat::raw || disk_fd != fd || ::fstat(fd, &found.probed_file) != 0) {
+    found.root_listing.clear();
+  }
   *layout = found;
   return true;
 }

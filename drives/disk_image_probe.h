@@ -3,6 +3,8 @@
 // whose MBR partition table holds a FAT partition.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,11 @@ struct DiskImageLayout {
   uint64_t length = 0;  // the bytes the file system spans
   int partition = 0;    // the MBR entry used (1 to 4); 0 for an image without a partition table
   ImageFormat format = ImageFormat::raw;  // the container; offsets are in its raw disk
+  // What `mdir -a -f ::/` listed of the file system's root when a raw image was probed, and
+  // the file as it was then, so that the drive need not list its root again while the file
+  // stays as it was; "" when there is none.
+  std::string root_listing{};
+  struct stat probed_file {};
 };
 
 // Probes the regular host file `path` as a disk image, its format told from its own bytes (see

@@ -18,6 +18,9 @@ void note_written_file(int drive, const std::vector<std::string>& levels, int by
 // Keeps the directory `levels` of `drive` as made.
 void note_made_directory(int drive, const std::vector<std::string>& levels);
 
+// Forgets the entry `levels` of `drive` as written, and what was written below it.
+void forget_written_entry(int drive, const std::vector<std::string>& levels);
+
 // Forgets what `written` holds, closing its host files.
 void forget_written(std::vector<WrittenEntry>* written);
 

@@ -1,9 +1,16 @@
 #include "drives/image_drive_state.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "drives/disk_image_drive.h"
+#include "drives/image_copies.h"
+#include "host/host_files.h"
 #include "host/text_helpers.h"
 
 namespace razadaruz {
@@ -25,11 +32,54 @@ bool refuse(int error_number, const std::string& text) {
   return false;
 }
 
-bool refuse_after(const MtoolsRun& run, const char* fallback) {
+std::string reason_after(const MtoolsRun& run, const char* fallback) {
   const std::string complaint = mtools_complaint(run, fallback);
-  const bool full = complaint.find("full") != std::string::npos;
   // What mtools said is shown escaped: a name it quotes is the image's, not this program's.
-  return refuse(full ? ENOSPC : EIO, full ? std::strerror(ENOSPC) : escaped_text(complaint));
+  return complaint.find("full") != std::string::npos ? std::strerror(ENOSPC)
+                                                     : escaped_text(complaint);
+}
+
+bool refuse_after(const MtoolsRun& run, const char* fallback) {
+  const bool full = mtools_complaint(run, fallback).find("full") != std::string::npos;
+  return refuse(full ? ENOSPC : EIO, reason_after(run, fallback));
+}
+
+int unnamed_host_file(const ImageDrive& state) {
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string folders[] = {folder_of(state.path),
+                                 temporary != nullptr && *temporary != '\0' ? temporary : "/tmp"};
+  int error_number = 0;
+  for (const std::string& folder : folders) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    error_number = errno;
+  }
+  errno = error_number;
+  return -1;
+}
+
+int reopen_for_reading(const ImageDrive& state, int fd) {
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  const int again = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (again >= 0) return again;
+  // Without /proc the bytes are copied.
+  struct stat status {};
+  const int copy = unnamed_host_file(state);
+  if (copy < 0 || ::fstat(fd, &status) != 0 || !copy_file_part(fd, 0, status.st_size, copy)) {
+    const int error_number = errno;
+    if (copy >= 0) ::close(copy);
+    errno = error_number;
+    return -1;
+  }
+  return copy;
+}
+
+void forget_listings(ImageDrive& state) {
+  state.listings.clear();
+  state.found_files.clear();
+  for (const ReadFile& file : state.read_files)
+    ::close(file.fd);
+  state.read_files.clear();
 }
 
 std::string mtools_path(const std::vector<std::string>& levels, size_t count) {

@@ -30,6 +30,24 @@ struct WrittenEntry {
   int bytes_fd = -1;  // a file's bytes as written, a host file; -1 for a directory or none
 };
 
+// A change that the command under way holds for an image's copy, made there when the command
+// ends (image_pending.h).
+struct PendingChange {
+  enum class Kind { file, directory, removal };
+  Kind kind = Kind::file;
+  std::vector<std::string> levels;  // below the root, in upper case
+  int bytes_fd = -1;                // a file's bytes, a host file; -1 for an empty file
+  bool keeps_attributes = false;    // a file written over one of the image's, whose attributes
+                                    // it keeps
+  bool directory = false;           // a removal's entry is a directory
+};
+
+// A file of an image read while its listings held, kept so that it is read once.
+struct ReadFile {
+  std::vector<std::string> levels;
+  int fd = -1;
+};
+
 // A disk image mapped as a drive, and the command under way on it.
 struct ImageDrive {
   std::string path;  // empty when the drive is no image
@@ -52,6 +70,11 @@ struct ImageDrive {
   // this program's hand, which forgets the listing of each directory it changes.
   std::vector<Listing> listings;
   struct stat listed_file {};
+  // The plain files that lookups have found, the files read, while the listings hold.
+  std::vector<std::vector<std::string>> found_files;
+  std::vector<ReadFile> read_files;
+  // The changes of the command under way, in the order they were made; the listings show them.
+  std::vector<PendingChange> pending;
 };
 
 // The drives, by number (0 for A:).
@@ -60,8 +83,23 @@ extern ImageDrive images[image_drive_count];
 // Refuses with `text` as the image's own reason and `error_number` in errno; gives false.
 bool refuse(int error_number, const std::string& text);
 
+// Why an mtools program failed, in words: what it said, escaped, or that the disk is full.
+std::string reason_after(const MtoolsRun& run, const char* fallback);
+
 // Refuses after an mtools program failed, with what it said.
 bool refuse_after(const MtoolsRun& run, const char* fallback);
+
+// An unnamed host file for bytes on their way into or out of the image of `state`: beside the
+// image where its folder lets one be made, else in the folder for temporary files; -1 with
+// errno when neither does.
+int unnamed_host_file(const ImageDrive& state);
+
+// A descriptor of its own, for reading from its start, of the host file `fd` that the image
+// of `state` keeps; -1 with errno.
+int reopen_for_reading(const ImageDrive& state, int fd);
+
+// Forgets the listings of `state` and what was read or found through them.
+void forget_listings(ImageDrive& state);
 
 // The mtools path of `count` first levels: "::/LQ50/GSS".
 std::string mtools_path(const std::vector<std::string>& levels, size_t count);

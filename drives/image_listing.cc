@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "drives/image_drive_state.h"
+#include "drives/image_pending.h"
 #include "drives/mtools.h"
 #include "drives/mtools_output.h"
 
@@ -14,12 +17,40 @@ const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::stri
   for (const Listing& listing : state.listings) {
     if (listing.directory == directory) return &listing.entries;
   }
-  const MtoolsRun run = run_mtools("mdir", fd, state.layout.offset, {"-a", "-f", directory});
-  // mdir's status alone is not taken for a listing read whole.
-  if (run.status != 0 || !mdir_listing_whole(run.output)) return nullptr;
-  Listing listing{directory, parse_mdir_listing(run.output)};
+  Listing listing{directory, {}};
+  // A directory the command under way made is not on the copy yet, and holds only what the
+  // command put there.
+  if (fd != state.work_fd || !made_by_command(state, directory)) {
+    const MtoolsRun run = run_mtools("mdir", fd, state.layout.offset, {"-a", "-f", directory});
+    // mdir's status alone is not taken for a listing read whole.
+    if (run.status != 0 || !mdir_listing_whole(run.output)) return nullptr;
+    listing.entries = parse_mdir_listing(run.output);
+  }
+  if (fd == state.work_fd) show_pending(state, &listing);
   state.listings.push_back(std::move(listing));
   return &state.listings.back().entries;
+}
+
+namespace {
+
+// Whether the file is still what it was, as far as its status tells.
+bool unchanged(const struct stat& now, const struct stat& was) {
+  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+         now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+void take_probed_listing(int drive, const std::string& path, const DiskImageLayout& layout) {
+  ImageDrive& state = images[drive];
+  struct stat now;
+  if (layout.root_listing.empty() || ::stat(path.c_str(), &now) != 0 ||
+      !unchanged(now, layout.probed_file)) {
+    return;
+  }
+  forget_listings(state);
+  state.listed_file = now;
+  state.listings.push_back(Listing{"::/", parse_mdir_listing(layout.root_listing)});
 }
 
 void check_listings(int drive, int fd) {
@@ -27,24 +58,12 @@ void check_listings(int drive, int fd) {
   if (fd == state.work_fd) return;
   struct stat now;
   if (::fstat(fd, &now) != 0) {
-    state.listings.clear();
+    forget_listings(state);
     return;
   }
-  const struct stat& was = state.listed_file;
-  if (now.st_dev != was.st_dev || now.st_ino != was.st_ino || now.st_size != was.st_size ||
-      now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
-    state.listings.clear();
+  if (!unchanged(now, state.listed_file)) {
+    forget_listings(state);
     state.listed_file = now;
-  }
-}
-
-void forget_listing(int drive, const std::vector<std::string>& levels) {
-  std::vector<Listing>& listings = images[drive].listings;
-  const std::string directory = mtools_path(levels, levels.empty() ? 0 : levels.size() - 1);
-  for (size_t i = 0; i < listings.size(); ++i) {
-    if (listings[i].directory != directory) continue;
-    listings.erase(listings.begin() + static_cast<std::ptrdiff_t>(i));
-    return;
   }
 }
 
@@ -61,6 +80,12 @@ bool look_up(int drive, int fd, const std::vector<std::string>& levels, ImageLoo
     ++result->existing;
     result->directory = found->directory;
     result->size = found->size;
+  }
+  // A plain file that was looked up is one the run may read next (open_image_file).
+  std::vector<std::vector<std::string>>& found_files = images[drive].found_files;
+  if (result->existing == levels.size() && !result->directory && !levels.empty() &&
+      std::find(found_files.begin(), found_files.end(), levels) == found_files.end()) {
+    found_files.push_back(levels);
   }
   return true;
 }

@@ -17,11 +17,12 @@ struct Listing {
   std::vector<ImageEntry> entries;
 };
 
+// Takes the root listing of `layout` (see disk_image_probe.h) as the first listing of `drive`,
+// its image `path`, when the file is still as it was probed.
+void take_probed_listing(int drive, const std::string& path, const DiskImageLayout& layout);
+
 // Drops the listings of `drive` when the image they were read from is no longer what it was.
 void check_listings(int drive, int fd);
-
-// Forgets what the directory holding the last of `levels` held, once it has been changed.
-void forget_listing(int drive, const std::vector<std::string>& levels);
 
 // The entries of the directory `directory` ("::/LQ50") of the image of `drive`, read through
 // the open file system `fd`; null when it cannot be listed.

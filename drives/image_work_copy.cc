@@ -12,6 +12,7 @@
 #include "drives/image_copies.h"
 #include "drives/image_fsck.h"
 #include "drives/image_listing.h"
+#include "drives/image_pending.h"
 #include "drives/image_write_back.h"
 #include "host/folder_lock.h"
 #include "host/host_files.h"
@@ -27,6 +28,11 @@ namespace {
 bool put_in_place(ImageDrive& state, std::string* reason) {
   if (state.broken) {
     *reason = "a change to it failed partway, so none of the command's changes are kept";
+    drop_work_copy(state);
+    return false;
+  }
+  // The changes held for the copy are made in it, in a few runs of mtools.
+  if (!make_pending_changes(state, reason)) {
     drop_work_copy(state);
     return false;
   }
@@ -80,8 +86,13 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
   state.work_named = false;
   sync_host_folder(folder_of(state.path));
   std::vector<Listing> listings = std::move(state.listings);
+  std::vector<ReadFile> read_files = std::move(state.read_files);
+  std::vector<std::vector<std::string>> found_files = std::move(state.found_files);
+  state.read_files.clear();
   drop_work_copy(state);
   state.listings = std::move(listings);
+  state.read_files = std::move(read_files);
+  state.found_files = std::move(found_files);
   ::stat(state.path.c_str(), &state.listed_file);
   // The image is the copy that checked sound: its next command needs no check before it.
   note_file_system_sound(state.path, state.layout);
@@ -99,7 +110,8 @@ void drop_work_copy(ImageDrive& state) {
   state.changed = false;
   state.broken = false;
   forget_written(&state.written);
-  state.listings.clear();
+  drop_pending(state);
+  forget_listings(state);
   unlock_folder(&state.lock);
 }
 
@@ -278,6 +290,13 @@ bool end_change(int drive, bool succeeded) {
   return true;
 }
 
+bool fail_change(int drive) {
+  const int error_number = errno;
+  end_change(drive, false);
+  errno = error_number;
+  return false;
+}
+
 bool end_failed_change(int drive) {
   images[drive].broken = true;
   return end_change(drive, false);
@@ -299,6 +318,14 @@ bool end_image_command(int drive, DriveCommandFailure* failure) {
   for (int other = 0; other < image_drive_count; ++other) {
     ImageDrive& sibling = images[other];
     if (other == drive || sibling.work_fd < 0 || sibling.path != state.path) continue;
+    // Its held changes go into the copy they share first, at its own file system's place.
+    std::string reason;
+    if (!make_pending_changes(sibling, &reason)) {
+      drop_work_copy(sibling);
+      drop_work_copy(state);
+      *failure = DriveCommandFailure{state.path, reason};
+      return false;
+    }
     state.changed = state.changed || sibling.changed;
     state.broken = state.broken || sibling.broken;
     state.work_named = state.work_named || sibling.work_named;

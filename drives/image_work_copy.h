@@ -23,6 +23,9 @@ bool begin_change(int drive);
 // put in place when it succeeded and dropped when it failed.
 bool end_change(int drive, bool succeeded);
 
+// Ends a change that failed before it made anything, errno kept. Gives false.
+bool fail_change(int drive);
+
 // Ends a change that an mtools program failed partway through: whatever of it the copy holds,
 // the copy is no longer what the command made, so the command under way is not put in place
 // and the image stays as it was. Gives false.
