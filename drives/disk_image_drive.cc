@@ -264,7 +264,9 @@ int open_image_file(int drive, const std::vector<std::string>& levels) {
     state.read_files.push_back(ReadFile{wanted[i], fds[i]});
     if (i == 0) result = reopen_for_reading(state, fds[i]);
   }
-  if (result < 0) refuse(EIO, "the file cannot be read whole from the disk image");
+  if (result < 0) {
+    refuse(EIO, !reason.empty() ? reason : "the file cannot be read whole from the disk image");
+  }
   return result;
 }
 

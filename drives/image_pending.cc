@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 
 #include "drives/image_commit_check.h"
@@ -116,6 +117,7 @@ bool run_on_copy(const ImageDrive& state, const char* program, std::vector<std::
   arguments.insert(arguments.end(), paths.begin(), paths.end());
   const MtoolsRun run = run_mtools(program, state.work_fd, state.layout.offset, arguments);
   if (run.status == 0) return true;
+  refuse_after(run, fallback);
   *reason = reason_after(run, fallback);
   return false;
 }
@@ -139,7 +141,10 @@ bool attributes_of(const ImageDrive& state, const std::vector<std::string>& path
     read = lines[i].ends_with(paths[i]) && parse_mattrib_letters(lines[i], &letters);
     attributes->push_back(letters);
   }
-  if (!read) *reason = "the attributes of the old files cannot be read";
+  if (!read) {
+    *reason = "the attributes of the old files cannot be read";
+    refuse(EIO, *reason);
+  }
   return read;
 }
 
@@ -260,9 +265,14 @@ bool make_pending_changes(ImageDrive& state, std::string* reason) {
       run_on_copy(state, "mdel", {}, removed_files, "the file cannot be removed", reason) &&
       run_on_copy(state, "mrd", {}, removed_directories, "the directory cannot be removed",
                   reason) &&
-      attributes_of(state, kept, &attributes, reason) &&
-      copy_in_entries(state.work_fd, state.layout.offset, "::/", staged_writes(state), reason);
+      attributes_of(state, kept, &attributes, reason);
   if (!done) return false;
+  if (!copy_in_entries(state.work_fd, state.layout.offset, "::/", staged_writes(state), reason)) {
+    const bool full = reason->find("full") != std::string::npos;
+    if (full) *reason = std::strerror(ENOSPC);
+    refuse(full ? ENOSPC : EIO, *reason);
+    return false;
+  }
   // The files written over the image's own keep their attributes, set in one run for each set.
   std::map<std::vector<std::string>, std::vector<std::string>> by_attributes;
   for (size_t i = 0; i < kept.size(); ++i) {

@@ -37,8 +37,8 @@ bool holds_change_of(const ImageDrive& state, const std::vector<std::string>& le
 // -1 with errno when the command removed it. `held` says whether the command changed it at all.
 int held_file_bytes(const ImageDrive& state, const std::vector<std::string>& levels, bool* held);
 
-// Makes the held changes of `state` in its copy. False with why in `reason`; the copy may then
-// hold any part of them.
+// Makes the held changes of `state` in its copy. False with why in `reason` (and refused so,
+// errno ENOSPC for a full disk); the copy may then hold any part of them.
 bool make_pending_changes(ImageDrive& state, std::string* reason);
 
 // Forgets the held changes of `state`, closing their host files.

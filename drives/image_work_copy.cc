@@ -284,7 +284,14 @@ bool end_change(int drive, bool succeeded) {
     drop_work_copy(state);
     return false;
   }
+  // A change that cannot be made in the copy fails for its own reason, as it would on a disk.
   std::string reason;
+  if (!make_pending_changes(state, &reason)) {
+    const int error_number = errno;
+    drop_work_copy(state);
+    errno = error_number;
+    return false;
+  }
   if (!put_in_place(state, &reason))
     return refuse(EIO, "the disk image cannot be replaced: " + reason);
   return true;

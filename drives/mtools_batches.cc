@@ -129,8 +129,13 @@ bool copy_out_files(int image_fd, uint64_t offset, const std::vector<std::string
   arguments.insert(arguments.end(), paths.begin(), paths.end());
   arguments.push_back(stage.path);
   // A file that cannot be copied fails the run, but the others are copied all the same: each
-  // is judged by what reached the folder.
-  run_mtools("mcopy", image_fd, offset, arguments);
+  // is judged by what reached the folder. A run that was ended copied nothing to be trusted.
+  const MtoolsRun run = run_mtools("mcopy", image_fd, offset, arguments);
+  if (run.status != 0) *reason = escaped_text(mtools_complaint(run, "the files cannot be read"));
+  if (run.timed_out) {
+    errno = EIO;
+    return false;
+  }
   for (size_t i = 0; i < paths.size(); ++i) {
     const std::string copied = stage.path + "/" + last_level_of(paths[i]);
     (*fds)[i] = ::open(copied.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

@@ -11,8 +11,9 @@ namespace razadaruz {
 
 // Copies the files `paths` ("::/CONFIG.SYS", no two with one last level) of the file system at
 // byte `offset` of `image_fd` out in one run of mcopy. Gives for each an open host file of its
-// bytes that no name reaches (-1 where that file could not be copied), or false with why in
-// `reason` when the run could not be made at all.
+// bytes that no name reaches (-1 where that file could not be copied), with what mcopy said in
+// `reason` when it failed; false, with why in `reason` and errno, when nothing copied can be
+// trusted (the run could not be made, or was ended).
 bool copy_out_files(int image_fd, uint64_t offset, const std::vector<std::string>& paths,
                     std::vector<int>* fds, std::string* reason);
 
