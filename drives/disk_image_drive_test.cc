@@ -394,6 +394,51 @@ TEST_F(DiskImageDriveTest, RemovalsOfACommandReplaceTheImageOnceAndKeepItClean) 
   EXPECT_TRUE(raised.empty());
 }
 
+// The changes of one command are made together when it ends, and add up as they were made: the
+// entries of a directory stand in the order they were made, what the command made and removed
+// leaves nothing, a file removed and written again is a new file, a file written twice holds
+// the second bytes, and a file at the temporary name goes as a rename through it would take it.
+TEST_F(DiskImageDriveTest, TheChangesOfACommandAddUpAsTheyWereMade) {
+  const std::string image = hdd + "@@" + std::to_string(offset());
+  std::string output;
+  std::string error;
+  put_in_image(hdd, offset(), "::/ZQ.TMP", "left over", scratch());
+  ASSERT_TRUE(run_host_tool({"mattrib", "-i", image, "+r", "+h", "::/CONFIG.SYS"}, &output, &error))
+      << error;
+  {
+    DriveCommand command;
+    ASSERT_TRUE(make_directory("C:\\NEW"));
+    for (const char* name : {"C:\\NEW\\B.SYS", "C:\\NEW\\A.SYS", "C:\\NEW\\C.SYS"})
+      ASSERT_TRUE(replace_dos_file(name, name, nullptr));
+    ASSERT_TRUE(make_directory("C:\\NEW\\SUB"));
+    ASSERT_TRUE(replace_dos_file("C:\\NEW\\SUB\\D.SYS", "d", nullptr));
+    ASSERT_TRUE(replace_dos_file("C:\\GONE.SYS", "x", nullptr));
+    ASSERT_TRUE(remove_dos_file("C:\\GONE.SYS"));
+    ASSERT_TRUE(make_directory("C:\\EMPTY"));
+    ASSERT_TRUE(remove_empty_dos_directory("C:\\EMPTY"));
+    ASSERT_TRUE(remove_dos_file("C:\\CONFIG.SYS"));
+    ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "new\r\n", nullptr));
+    ASSERT_TRUE(replace_dos_file("C:\\TWICE.SYS", "1", nullptr));
+    ASSERT_TRUE(replace_dos_file("C:\\TWICE.SYS", "2", "C:\\ZQ.TMP"));
+    EXPECT_FALSE(dos_entry_exists("C:\\GONE.SYS"));
+    EXPECT_FALSE(dos_entry_exists("C:\\ZQ.TMP"));
+    std::string contents;
+    ASSERT_TRUE(read_whole_dos_file("C:\\TWICE.SYS", &contents));
+    EXPECT_EQ(contents, "2");
+    EXPECT_EQ(file("::/ZQ.TMP"), "left over");
+    EXPECT_TRUE(command.end().empty());
+  }
+  EXPECT_EQ(tree(),
+            "::/NEW/\n::/CONFIG.SYS\n::/TWICE.SYS\n"
+            "::/NEW/B.SYS\n::/NEW/A.SYS\n::/NEW/C.SYS\n::/NEW/SUB/\n::/NEW/SUB/D.SYS\n");
+  EXPECT_EQ(file("::/NEW/A.SYS"), "C:\\NEW\\A.SYS");
+  EXPECT_EQ(file("::/CONFIG.SYS"), "new\r\n");
+  EXPECT_EQ(file("::/TWICE.SYS"), "2");
+  ASSERT_TRUE(run_host_tool({"mattrib", "-i", image, "::/CONFIG.SYS"}, &output, &error)) << error;
+  EXPECT_EQ(output, "  A          ::/CONFIG.SYS\n") << "a file made anew has no attributes";
+  EXPECT_EQ(fsck(), "");
+}
+
 // Two partitions of one hard disk are two drives: a command that changes both puts both changes
 // in the one image, whichever drive it changed first.
 TEST_F(DiskImageDriveTest, ACommandOnTwoPartitionsOfOneImageKeepsTheChangesOfBoth) {
