@@ -1,11 +1,13 @@
 #include "drives/mtools_batches.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "drives/image_copies.h"
 #include "drives/mtools.h"
 #include "host/host_files.h"
+#include "host/safe_replacement.h"
 #include "host/text_helpers.h"
 
 namespace razadaruz {
@@ -20,10 +23,11 @@ namespace razadaruz {
 namespace {
 
 // A folder of this run's own for files on their way into or out of an image, removed with all
-// it holds when the record goes. It lies in the folder for temporary files, never beside the
-// image, so that a run killed meanwhile leaves nothing there.
+// it holds when the record goes, or by the handler of a signal that ends the run meanwhile. It
+// lies in the folder for temporary files, never beside the image.
 struct StageFolder {
   std::string path;
+  std::vector<std::pair<int, std::string>> noted;  // what a signal would remove
   StageFolder() = default;
   StageFolder(const StageFolder&) = delete;
   StageFolder& operator=(const StageFolder&) = delete;
@@ -31,13 +35,44 @@ struct StageFolder {
     if (path.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
+    for (auto& [entry, noted_path] : noted)
+      forget_temporary_path(&entry, noted_path);
   }
+  // Notes `made`, just made in the folder (or the folder itself).
+  void note(const std::string& made) { noted.emplace_back(note_temporary_path(made), made); }
 };
+
+constexpr const char* stage_prefix = "razadaruz-stage.";
+
+// Removes the stage folders in `folder` that runs killed meanwhile left: each is named by the
+// process that made it, and one whose process is gone is no one's. Done once a run.
+void sweep_stage_folders(const std::string& folder) {
+  static bool swept = false;
+  if (swept) return;
+  swept = true;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, std::strlen(stage_prefix), stage_prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + std::strlen(stage_prefix), nullptr, 10);
+    const bool gone = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    struct stat status {};
+    if (!gone || ::lstat(it->path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid()) {
+      continue;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(it->path(), ignored);
+  }
+}
 
 bool make_stage_folder(StageFolder* stage, std::string* reason) {
   const char* temporary = std::getenv("TMPDIR");
-  std::string name = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
-  name += "/razadaruz-stage.XXXXXX";
+  const std::string folder = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+  sweep_stage_folders(folder);
+  std::string name =
+      folder + "/" + stage_prefix + std::to_string(static_cast<long>(::getpid())) + ".XXXXXX";
   if (::mkdtemp(name.data()) == nullptr) {
     const int error_number = errno;
     *reason = "no folder for the files on their way can be made: " + error_words(error_number);
@@ -45,6 +80,7 @@ bool make_stage_folder(StageFolder* stage, std::string* reason) {
     return false;
   }
   stage->path = name;
+  stage->note(name);
   return true;
 }
 
@@ -76,9 +112,11 @@ bool stage_file(int bytes_fd, const std::string& path) {
 // Makes `entry` at `path` in a stage folder: a file, or a directory holding its first entry
 // (and that entry's first, and so on down). The rest of a directory's entries are queued in
 // `later` with the directory's path in the image, to be put in by runs of their own.
-bool stage_entry(const StagedEntry& entry, const std::string& path, const std::string& in_image,
+bool stage_entry(StageFolder* stage, const StagedEntry& entry, const std::string& path,
+                 const std::string& in_image,
                  std::vector<std::pair<std::string, const StagedEntry*>>* later,
                  std::string* reason) {
+  stage->note(path);
   if (!entry.directory) {
     if (stage_file(entry.bytes_fd, path)) return true;
     *reason = "the bytes of " + escaped_text(in_image) + " cannot be staged: " + error_words(errno);
@@ -92,7 +130,8 @@ bool stage_entry(const StagedEntry& entry, const std::string& path, const std::s
   for (size_t i = 1; i < entry.inside.size(); ++i)
     later->emplace_back(in_image, &entry.inside[i]);
   const StagedEntry& first = entry.inside.front();
-  return stage_entry(first, path + "/" + first.name, in_image + "/" + first.name, later, reason);
+  return stage_entry(stage, first, path + "/" + first.name, in_image + "/" + first.name, later,
+                     reason);
 }
 
 // One run of mcopy that puts `entries` (and the first entry of each directory among them, all
@@ -107,7 +146,7 @@ bool copy_in_once(int image_fd, uint64_t offset, const std::string& directory,
   const std::string base = directory == "::/" ? "::" : directory;
   for (const StagedEntry* entry : entries) {
     const std::string path = stage.path + "/" + entry->name;
-    if (!stage_entry(*entry, path, base + "/" + entry->name, later, reason)) return false;
+    if (!stage_entry(&stage, *entry, path, base + "/" + entry->name, later, reason)) return false;
     arguments.push_back(path);
   }
   arguments.push_back(directory);
@@ -128,6 +167,8 @@ bool copy_out_files(int image_fd, uint64_t offset, const std::vector<std::string
   std::vector<std::string> arguments = {"-n"};
   arguments.insert(arguments.end(), paths.begin(), paths.end());
   arguments.push_back(stage.path);
+  for (const std::string& path : paths)
+    stage.note(stage.path + "/" + last_level_of(path));
   // A file that cannot be copied fails the run, but the others are copied all the same: each
   // is judged by what reached the folder. A run that was ended copied nothing to be trusted.
   const MtoolsRun run = run_mtools("mcopy", image_fd, offset, arguments);

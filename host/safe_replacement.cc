@@ -84,12 +84,50 @@ void forget_pending(int* entry, const std::string& path) {
   *entry = -1;
 }
 
+// The temporary paths of note_temporary_path, files and folders.
+constexpr int temporary_capacity = 64;
+char temporary_paths[temporary_capacity][PATH_MAX];
+volatile sig_atomic_t temporary_in_use[temporary_capacity];
+
 }  // namespace
 
 void remove_pending_temporary_files() {
   for (int entry = 0; entry < pending_capacity; ++entry) {
     if (pending_in_use[entry] != 0) ::unlink(pending_paths[entry]);
   }
+  // The latest first, so that a folder's entries go before it; a folder that still holds one
+  // noted out of order goes on a later round.
+  for (int round = 0; round < 8; ++round) {
+    bool left = false;
+    for (int entry = temporary_capacity - 1; entry >= 0; --entry) {
+      if (temporary_in_use[entry] == 0) continue;
+      if (::unlink(temporary_paths[entry]) == 0 || ::rmdir(temporary_paths[entry]) == 0 ||
+          errno == ENOENT) {
+        temporary_in_use[entry] = 0;
+      } else {
+        left = true;
+      }
+    }
+    if (!left) break;
+  }
+}
+
+int note_temporary_path(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int entry = 0; entry < temporary_capacity; ++entry) {
+    if (temporary_in_use[entry] != 0) continue;
+    std::memcpy(temporary_paths[entry], path.c_str(), path.size() + 1);
+    temporary_in_use[entry] = 1;
+    return entry;
+  }
+  return -1;
+}
+
+void forget_temporary_path(int* entry, const std::string& path) {
+  if (*entry >= 0 && temporary_in_use[*entry] != 0 && path == temporary_paths[*entry]) {
+    temporary_in_use[*entry] = 0;
+  }
+  *entry = -1;
 }
 
 namespace {

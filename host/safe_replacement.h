@@ -64,10 +64,18 @@ bool finish_host_replacement(HostReplacement* replacement, std::string* error);
 // lock let go. Nothing when the replacement is finished or was never begun.
 void abandon_host_replacement(HostReplacement* replacement);
 
-// Removes the temporary files of the replacements under way, for a run that a signal ends
-// in the middle of one: safe to call from a signal handler (it only unlinks). The old files
-// stay as they were.
+// Removes the temporary files of the replacements under way, and the temporary paths noted
+// below, for a run that a signal ends in the middle of one: safe to call from a signal handler
+// (it only unlinks and removes directories). The old files stay as they were.
 void remove_pending_temporary_files();
+
+// Notes the temporary file or folder `path`, made for a step under way, to be removed should a
+// signal end the run; gives its entry, or -1 when none is free (or the path is too long) and
+// it would be left. A folder's entries are noted after it.
+int note_temporary_path(const std::string& path);
+
+// Forgets the entry of `path` noted by note_temporary_path, once it is removed.
+void forget_temporary_path(int* entry, const std::string& path);
 
 // The files put in place (renamed over the old ones) since the record of the run was last told:
 // a signal handler that finds none knows that the record holds every change made so far.
