@@ -76,10 +76,17 @@ def command(program, work):
 ENVIRONMENT = dict(os.environ, **disk_images.FIXED_CLOCK)
 
 
+def environment(work):
+    """The run's environment: its temporary files in a folder of the trial's own."""
+    temporary = os.path.join(work, "tmp")
+    os.makedirs(temporary, exist_ok=True)
+    return dict(ENVIRONMENT, TMPDIR=temporary)
+
+
 def complete(program, work):
     """One run left to finish; gives its seconds."""
     started = time.monotonic()
-    run = subprocess.run(command(program, work), cwd=work, env=ENVIRONMENT,
+    run = subprocess.run(command(program, work), cwd=work, env=environment(work),
                          stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT_S)
     took = time.monotonic() - started
     if run.returncode != 0:
@@ -135,7 +142,7 @@ def trial(program, template, root, index, delay, old, expected):
     """One kill after `delay` seconds; gives (the state it left, whether a hidden copy stood)."""
     work = prepare(template, root, "trial%04d" % index)
     what = "trial %d (killed after %.3f s)" % (index, delay)
-    run = subprocess.Popen(command(program, work), cwd=work, env=ENVIRONMENT,
+    run = subprocess.Popen(command(program, work), cwd=work, env=environment(work),
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     time.sleep(delay)
@@ -151,6 +158,10 @@ def trial(program, template, root, index, delay, old, expected):
     if os.listdir(pc) != [IMAGE]:
         raise AssertionError("%s: beside the image after the next run: %s"
                              % (what, sorted(os.listdir(pc))))
+    # What the killed run left among the temporary files goes with the next run.
+    if os.listdir(os.path.join(work, "tmp")):
+        raise AssertionError("%s: temporary files left after the next run: %s"
+                             % (what, sorted(os.listdir(os.path.join(work, "tmp")))))
     shutil.rmtree(work)
     return state, left
 
