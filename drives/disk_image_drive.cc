@@ -90,8 +90,7 @@ constexpr uint64_t read_along_limit = uint64_t{1} << 20;
 
 // Reads the file `levels` of `size` bytes through the open file system `fd` in a run of its own,
 // into a host file beside the image: for a file too large to come along with others.
-int read_alone(int drive, int fd_of_image, const std::vector<std::string>& levels,
-               uint64_t size) {
+int read_alone(int drive, int fd_of_image, const std::vector<std::string>& levels, uint64_t size) {
   const int fd = unnamed_host_file(images[drive]);
   if (fd < 0) return -1;
   const MtoolsRun run =

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "drives/image_copies.h"
-#include "drives/image_fsck.h"
 #include "drives/image_drive_state.h"
+#include "drives/image_fsck.h"
 #include "drives/mtools.h"
 #include "drives/mtools_batches.h"
 #include "drives/mtools_output.h"
@@ -196,10 +196,11 @@ bool work_copy_verified(int work_fd, const std::string& folder, const DiskImageL
     if (!files_read_back(work_fd, checked.offset, folder, files, reason)) return false;
     for (const WrittenEntry& entry : written) {
       if (entry.layout.offset != checked.offset || !entry.directory) continue;
-      const bool holds_file = std::any_of(files.begin(), files.end(), [&](const WrittenEntry* file) {
-        return file->levels.size() > entry.levels.size() &&
-               std::equal(entry.levels.begin(), entry.levels.end(), file->levels.begin());
-      });
+      const bool holds_file =
+          std::any_of(files.begin(), files.end(), [&](const WrittenEntry* file) {
+            return file->levels.size() > entry.levels.size() &&
+                   std::equal(entry.levels.begin(), entry.levels.end(), file->levels.begin());
+          });
       if (!holds_file && !directory_stands(work_fd, entry, reason)) return false;
     }
     std::string found;

@@ -65,8 +65,9 @@ void show_held(ImageDrive& state, const PendingChange& change) {
   }
   if (change.kind == Kind::directory) {
     const std::string made = path_of(change.levels);
-    const bool listed = std::any_of(state.listings.begin(), state.listings.end(),
-                                    [&](const Listing& listing) { return listing.directory == made; });
+    const bool listed =
+        std::any_of(state.listings.begin(), state.listings.end(),
+                    [&](const Listing& listing) { return listing.directory == made; });
     if (!listed) state.listings.push_back(Listing{made, {}});
   } else if (change.kind == Kind::removal && change.directory) {
     const std::string gone = path_of(change.levels);
@@ -111,8 +112,7 @@ void hold(ImageDrive& state, PendingChange change) {
 }
 
 bool run_on_copy(const ImageDrive& state, const char* program, std::vector<std::string> arguments,
-                 const std::vector<std::string>& paths, const char* fallback,
-                 std::string* reason) {
+                 const std::vector<std::string>& paths, const char* fallback, std::string* reason) {
   if (paths.empty()) return true;
   arguments.insert(arguments.end(), paths.begin(), paths.end());
   const MtoolsRun run = run_mtools(program, state.work_fd, state.layout.offset, arguments);

@@ -123,7 +123,8 @@ bool stage_entry(StageFolder* stage, const StagedEntry& entry, const std::string
     return false;
   }
   if (::mkdir(path.c_str(), 0700) != 0) {
-    *reason = "the directory " + escaped_text(in_image) + " cannot be staged: " + error_words(errno);
+    *reason =
+        "the directory " + escaped_text(in_image) + " cannot be staged: " + error_words(errno);
     return false;
   }
   if (entry.inside.empty()) return true;

@@ -19,9 +19,9 @@ bool copy_out_files(int image_fd, uint64_t offset, const std::vector<std::string
 
 // An entry to be made in a directory of an image.
 struct StagedEntry {
-  std::string name;              // its DOS name, upper case
-  bool directory = false;        // a directory (made when it is missing), else a file
-  int bytes_fd = -1;             // a file's bytes, a host file; -1 for an empty file
+  std::string name;                 // its DOS name, upper case
+  bool directory = false;           // a directory (made when it is missing), else a file
+  int bytes_fd = -1;                // a file's bytes, a host file; -1 for an empty file
   std::vector<StagedEntry> inside;  // a directory's entries, in the order they are made
 };
 
