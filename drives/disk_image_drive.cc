@@ -239,6 +239,7 @@ int open_image_file(int drive, const std::vector<std::string>& levels) {
     }
   }
   std::vector<std::string> paths;
+  paths.reserve(wanted.size());
   for (const std::vector<std::string>& file : wanted)
     paths.push_back(mtools_path(file, file.size()));
   std::vector<int> fds;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "drives/image_copies.h"
 #include "drives/image_drive_state.h"
@@ -116,10 +117,9 @@ bool files_read_back(int work_fd, uint64_t offset, const std::string& folder,
     std::vector<const WrittenEntry*> batch;
     std::vector<const WrittenEntry*> later;
     std::vector<std::string> paths;
+    std::set<std::string> names;  // two files of one name cannot share the folder they go to
     for (const WrittenEntry* entry : left) {
-      const bool clash = std::any_of(batch.begin(), batch.end(), [&](const WrittenEntry* taken) {
-        return taken->levels.back() == entry->levels.back();
-      });
+      const bool clash = !names.insert(entry->levels.back()).second;
       (clash ? later : batch).push_back(entry);
       if (!clash) paths.push_back(mtools_path(entry->levels, entry->levels.size()));
     }

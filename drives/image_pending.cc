@@ -253,6 +253,7 @@ bool make_pending_changes(ImageDrive& state, std::string* reason) {
                    [](const PendingChange* first, const PendingChange* second) {
                      return first->levels.size() > second->levels.size();
                    });
+  removed_directories.reserve(removed_directory_changes.size());
   for (const PendingChange* change : removed_directory_changes)
     removed_directories.push_back(path_of(change->levels));
   std::vector<std::string> removed = removed_files;

@@ -65,7 +65,7 @@ bool finish_image_replacement(HostReplacement* replacement) {
     errno = error_number;
     return false;
   }
-  ImageDrive& state = images[drive];
+  const ImageDrive& state = images[drive];
   const std::vector<std::string> levels = replacement->image_levels;
   std::vector<std::string> temporary_levels = levels;
   temporary_levels.back() = replacement->image_temporary;

@@ -201,6 +201,7 @@ bool copy_in_entries(int image_fd, uint64_t offset, const std::string& directory
                      const std::vector<StagedEntry>& entries, std::string* reason) {
   std::vector<std::pair<std::string, const StagedEntry*>> later;
   std::vector<const StagedEntry*> first_run;
+  first_run.reserve(entries.size());
   for (const StagedEntry& entry : entries)
     first_run.push_back(&entry);
   if (!first_run.empty() && !copy_in_once(image_fd, offset, directory, first_run, &later, reason)) {
