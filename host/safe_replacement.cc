@@ -56,54 +56,63 @@ bool replaceable(const std::string& path) {
   return false;
 }
 
-// The temporary files of the replacements under way, as plain bytes a signal handler may
-// read. An entry is filled before it is marked in use, and marked free before it is reused.
-constexpr int pending_capacity = 4;
-char pending_paths[pending_capacity][PATH_MAX];
-volatile sig_atomic_t pending_in_use[pending_capacity];
+// A table of temporary paths, as plain bytes a signal handler may read. An entry is filled
+// before it is marked in use, and marked free before it is reused.
+template <int capacity>
+struct PathTable {
+  static constexpr int size = capacity;
+  char paths[capacity][PATH_MAX];
+  volatile sig_atomic_t in_use[capacity];
 
-// Notes `path` as the temporary file of a replacement under way; gives its entry, or -1
-// when the table is full or the path too long (the file is then only not removed on a
-// signal).
-int note_pending(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int entry = 0; entry < pending_capacity; ++entry) {
-    if (pending_in_use[entry] != 0) continue;
-    std::memcpy(pending_paths[entry], path.c_str(), path.size() + 1);
-    pending_in_use[entry] = 1;
-    return entry;
+  // Notes `path`; gives its entry, or -1 when the table is full or the path too long (the
+  // path is then only not removed on a signal).
+  int note(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int entry = 0; entry < capacity; ++entry) {
+      if (in_use[entry] != 0) continue;
+      std::memcpy(paths[entry], path.c_str(), path.size() + 1);
+      in_use[entry] = 1;
+      return entry;
+    }
+    return -1;
   }
-  return -1;
-}
 
-// Frees the entry of the temporary file `path`, unless it has been reused for another.
-void forget_pending(int* entry, const std::string& path) {
-  if (*entry >= 0 && pending_in_use[*entry] != 0 && path == pending_paths[*entry]) {
-    pending_in_use[*entry] = 0;
+  // Frees the entry of `path`, unless it has been reused for another.
+  void forget(int* entry, const std::string& path) {
+    if (*entry >= 0 && in_use[*entry] != 0 && path == paths[*entry]) in_use[*entry] = 0;
+    *entry = -1;
   }
-  *entry = -1;
-}
+};
+
+// The temporary files of the replacements under way.
+PathTable<4> pending;
 
 // The temporary paths of note_temporary_path, files and folders.
-constexpr int temporary_capacity = 64;
-char temporary_paths[temporary_capacity][PATH_MAX];
-volatile sig_atomic_t temporary_in_use[temporary_capacity];
+PathTable<64> temporary;
+
+int note_pending(const std::string& path) {
+  return pending.note(path);
+}
+
+void forget_pending(int* entry, const std::string& path) {
+  pending.forget(entry, path);
+}
 
 }  // namespace
 
 void remove_pending_temporary_files() {
-  for (int entry = 0; entry < pending_capacity; ++entry) {
-    if (pending_in_use[entry] != 0) ::unlink(pending_paths[entry]);
+  for (int entry = 0; entry < pending.size; ++entry) {
+    if (pending.in_use[entry] != 0) ::unlink(pending.paths[entry]);
   }
   // The latest first, so that a folder's entries go before it; a folder that still holds one
   // noted out of order goes on a later round.
   for (int round = 0; round < 8; ++round) {
     bool left = false;
-    for (int entry = temporary_capacity - 1; entry >= 0; --entry) {
-      if (temporary_in_use[entry] == 0) continue;
-      if (::unlink(temporary_paths[entry]) == 0 || ::rmdir(temporary_paths[entry]) == 0 ||
+    for (int entry = temporary.size - 1; entry >= 0; --entry) {
+      if (temporary.in_use[entry] == 0) continue;
+      if (::unlink(temporary.paths[entry]) == 0 || ::rmdir(temporary.paths[entry]) == 0 ||
           errno == ENOENT) {
-        temporary_in_use[entry] = 0;
+        temporary.in_use[entry] = 0;
       } else {
         left = true;
       }
@@ -113,21 +122,11 @@ void remove_pending_temporary_files() {
 }
 
 int note_temporary_path(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (int entry = 0; entry < temporary_capacity; ++entry) {
-    if (temporary_in_use[entry] != 0) continue;
-    std::memcpy(temporary_paths[entry], path.c_str(), path.size() + 1);
-    temporary_in_use[entry] = 1;
-    return entry;
-  }
-  return -1;
+  return temporary.note(path);
 }
 
 void forget_temporary_path(int* entry, const std::string& path) {
-  if (*entry >= 0 && temporary_in_use[*entry] != 0 && path == temporary_paths[*entry]) {
-    temporary_in_use[*entry] = 0;
-  }
-  *entry = -1;
+  temporary.forget(entry, path);
 }
 
 namespace {
