@@ -23,6 +23,7 @@
 #include "host/host_files.h"
 #include "host/host_program.h"
 #include "records/critical_error.h"
+#include "records/host_changes.h"
 #include "settings/install_settings.h"
 #include "shell/run_flow.h"
 #include "terminal/video.h"
@@ -112,6 +113,8 @@ void make_fresh_folder(const std::string& path) {
 // lower case, as a host may hold it); drive C: a boot drive with startup files of an earlier
 // installation; every other drive without a disk. The working directory is empty.
 void set_up_run(const Places& at) {
+  // Each input is a run of its own: the record of the changes starts empty, as a process's does.
+  clear_recorded_file_changes();
   make_fresh_folder(at.work);
   make_fresh_folder(at.drive_a);
   make_fresh_folder(at.drive_c);
