@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,14 +77,16 @@ bool find_writing_holder(const std::string& path, FileHolder* holder) {
     const std::string process = std::string("/proc/") + entry->d_name;
     DIR* descriptors = ::opendir((process + "/fd").c_str());
     if (descriptors == nullptr) continue;
+    const int descriptors_fd = ::dirfd(descriptors);
     while (const dirent* fd = ::readdir(descriptors)) {
       if (!is_number(fd->d_name)) continue;
       struct stat status;
-      const std::string link = process + "/fd/" + fd->d_name;
-      if (::stat(link.c_str(), &status) != 0 || status.st_dev != target.st_dev ||
-          status.st_ino != target.st_ino) {
+      if (::fstatat(descriptors_fd, fd->d_name, &status, 0) != 0) {
+        // A process whose descriptors this user may not follow hides all of them alike.
+        if (errno == EACCES || errno == EPERM) break;
         continue;
       }
+      if (status.st_dev != target.st_dev || status.st_ino != target.st_ino) continue;
       const long flags = descriptor_flags(process, fd->d_name);
       if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) continue;
       // Another run, and what another run started (mtools on its own copy of an image), may
