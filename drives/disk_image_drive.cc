@@ -94,7 +94,7 @@ int read_alone(int drive, int fd_of_image, const std::vector<std::string>& level
   const int fd = unnamed_host_file(images[drive]);
   if (fd < 0) return -1;
   const MtoolsRun run =
-      run_mtools("mcopy", fd_of_image, images[drive].layout.offset,
+      run_mtools("mcopy", fd_of_image, layout_on(images[drive], fd_of_image).offset,
                  {"-n", mtools_path(levels, levels.size()), mtools_host_file}, fd);
   // mcopy can end with status 0 though a write of the bytes it read failed: the copy must have
   // the size the directory gives the file.
@@ -244,7 +244,7 @@ int open_image_file(int drive, const std::vector<std::string>& levels) {
     paths.push_back(mtools_path(file, file.size()));
   std::vector<int> fds;
   std::string reason;
-  if (!copy_out_files(image.fd, state.layout.offset, paths, &fds, &reason)) {
+  if (!copy_out_files(image.fd, layout_on(state, image.fd).offset, paths, &fds, &reason)) {
     refuse(errno, reason);
     return -1;
   }

@@ -154,11 +154,11 @@ bool directory_stands(int work_fd, const WrittenEntry& entry, std::string* reaso
 }  // namespace
 
 void note_written_file(int drive, const std::vector<std::string>& levels, int bytes_fd) {
-  keep(WrittenEntry{drive, images[drive].layout, levels, false, bytes_fd});
+  keep(WrittenEntry{drive, images[drive].work_layout, levels, false, bytes_fd});
 }
 
 void note_made_directory(int drive, const std::vector<std::string>& levels) {
-  keep(WrittenEntry{drive, images[drive].layout, levels, true, -1});
+  keep(WrittenEntry{drive, images[drive].work_layout, levels, true, -1});
 }
 
 void forget_written_entry(int drive, const std::vector<std::string>& levels) {

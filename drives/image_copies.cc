@@ -57,8 +57,9 @@ bool copy_range(int from, off_t from_offset, int to, off_t to_offset, off_t leng
 }
 
 // Copies the stretches of data of `from` between `offset` and `end` to `to`, `offset` landing
-// at the start of `to`, so that holes stay holes; `to` then spans `end - offset` bytes.
-bool copy_data_of(int from, off_t offset, off_t end, int to) {
+// at `at` in `to`, so that holes stay holes; `to` then spans at least `at + end - offset` bytes
+// (exactly, when `exact`).
+bool copy_data_of(int from, off_t offset, off_t end, int to, off_t at = 0, bool exact = true) {
   off_t data = offset;
   while (data < end) {
     data = ::lseek(from, data, SEEK_DATA);
@@ -69,10 +70,12 @@ bool copy_data_of(int from, off_t offset, off_t end, int to) {
     if (data >= end) break;
     off_t hole = ::lseek(from, data, SEEK_HOLE);
     if (hole < 0 || hole > end) hole = end;
-    if (!copy_range(from, data, to, data - offset, hole - data)) return false;
+    if (!copy_range(from, data, to, at + data - offset, hole - data)) return false;
     data = hole;
   }
-  return ::ftruncate(to, end - offset) == 0;
+  struct stat status {};
+  if (!exact && ::fstat(to, &status) == 0 && status.st_size >= at + end - offset) return true;
+  return ::ftruncate(to, at + end - offset) == 0;
 }
 
 }  // namespace
@@ -95,6 +98,10 @@ bool copy_file_part(int from, off_t offset, off_t length, int to) {
   range.dest_offset = 0;
   if (::ioctl(to, FICLONERANGE, &range) == 0) return ::ftruncate(to, length) == 0;
   return copy_data_of(from, offset, offset + length, to);
+}
+
+bool copy_file_part_to(int from, off_t offset, off_t length, int to, off_t at) {
+  return copy_data_of(from, offset, offset + length, to, at, false);
 }
 
 uint64_t room_for_copy_of(int fd) {

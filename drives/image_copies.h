@@ -17,6 +17,10 @@ bool copy_whole_file(int from, int to, off_t size);
 // false with errno.
 bool copy_file_part(int from, off_t offset, off_t length, int to);
 
+// Copies `length` bytes from `offset` of `from` to `at` of `to`, keeping holes, so that `to`
+// spans at least `at + length` bytes; false with errno.
+bool copy_file_part_to(int from, off_t offset, off_t length, int to, off_t at);
+
 // Whether copy_whole_file can give `to` the bytes of `from` as a reflink, which takes no room;
 // made so when it can.
 bool reflink_whole_file(int from, int to);

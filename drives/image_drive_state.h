@@ -53,7 +53,13 @@ struct ImageDrive {
   std::string path;  // empty when the drive is no image
   DiskImageLayout layout;
   bool write_protected = false;  // the emulator's set-up marks the disk write-protected
-  int work_fd = -1;         // the copy the command under way changes; -1 when none is under way
+  int work_fd = -1;  // the copy the command under way changes; -1 when none is under way
+  // Where the file system lies in that copy: the image's layout, or its partition at the start
+  // of a copy of the partition alone (image_partition_copy.h), whose image was as
+  // `work_image_status` says when the copy was made.
+  DiskImageLayout work_layout;
+  bool work_partition = false;
+  struct stat work_image_status {};
   std::string work_path;    // the name beside the image the copy takes to be renamed over it
   bool work_named = false;  // whether the copy has that name yet; it is unnamed where it can be
   bool in_command = false;  // whether a command is under way on the drive
@@ -82,6 +88,12 @@ extern ImageDrive images[image_drive_count];
 
 // Refuses with `text` as the image's own reason and `error_number` in errno; gives false.
 bool refuse(int error_number, const std::string& text);
+
+// The layout of the file system of `state` in the open file `fd`: its work copy's, or the
+// image's.
+inline const DiskImageLayout& layout_on(const ImageDrive& state, int fd) {
+  return fd >= 0 && fd == state.work_fd ? state.work_layout : state.layout;
+}
 
 // Why an mtools program failed, in words: what it said, escaped, or that the disk is full.
 std::string reason_after(const MtoolsRun& run, const char* fallback);

@@ -117,8 +117,10 @@ struct Verdict {
   struct timespec modified;
   bool sound;
   std::string found;
+  int copy_fd = -1;  // the partition copy the check read, kept for a command; -1 when none
 };
 std::vector<Verdict> verdicts;
+bool copies_kept = false;
 
 bool same_file_as(const Verdict& verdict, const std::string& path, uint64_t offset,
                   const struct stat& status) {
@@ -129,16 +131,17 @@ bool same_file_as(const Verdict& verdict, const std::string& path, uint64_t offs
 }
 
 void keep_verdict(const std::string& path, uint64_t offset, const struct stat& status, bool sound,
-                  const std::string& found) {
+                  const std::string& found, int copy_fd = -1) {
   for (Verdict& verdict : verdicts) {
     if (verdict.path == path && verdict.offset == offset) {
-      verdict = Verdict{path,           offset,         status.st_dev, status.st_ino,
-                        status.st_size, status.st_mtim, sound,         found};
+      if (verdict.copy_fd >= 0) ::close(verdict.copy_fd);
+      verdict = Verdict{path,           offset, status.st_dev, status.st_ino, status.st_size,
+                        status.st_mtim, sound,  found,         copy_fd};
       return;
     }
   }
   verdicts.push_back(Verdict{path, offset, status.st_dev, status.st_ino, status.st_size,
-                             status.st_mtim, sound, found});
+                             status.st_mtim, sound, found, copy_fd});
 }
 
 }  // namespace
@@ -196,7 +199,7 @@ std::string fsck_findings(const std::string& output, int status) {
 }
 
 bool check_file_system(int image_fd, const std::string& folder, const DiskImageLayout& layout,
-                       std::string* found) {
+                       std::string* found, int* kept_copy) {
   int checked_fd = image_fd;
   int part_fd = -1;
   if (layout.offset != 0) {
@@ -207,6 +210,8 @@ bool check_file_system(int image_fd, const std::string& folder, const DiskImageL
          {folder, std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp")}) {
       part_fd = unnamed_file_in(place);
       if (part_fd < 0) continue;
+      // Only a copy beside the image can become the image.
+      if (place != folder) kept_copy = nullptr;
       if (copy_file_part(image_fd, static_cast<off_t>(layout.offset),
                          static_cast<off_t>(layout.length), part_fd)) {
         break;
@@ -223,7 +228,11 @@ bool check_file_system(int image_fd, const std::string& folder, const DiskImageL
   }
   const ProgramRun run =
       run_host_program({fsck_program, "-n", "/dev/fd/3"}, fsck_environment(), {{checked_fd, 3}});
-  if (part_fd >= 0) ::close(part_fd);
+  if (kept_copy != nullptr && part_fd >= 0 && run.status == 0) {
+    *kept_copy = part_fd;
+  } else if (part_fd >= 0) {
+    ::close(part_fd);
+  }
   if (run.status < 0) {
     *found = "cannot be checked: " + program_complaint(fsck_program, run, "fsck.fat did not end");
     return false;
@@ -247,8 +256,11 @@ bool image_file_system_sound_at(int image_fd, int disk_fd, const std::string& pa
       return verdict.sound;
     }
   }
-  const bool sound = check_file_system(disk_fd, folder_of(path), layout, found);
-  keep_verdict(path, layout.offset, status, sound, *found);
+  int copy_fd = -1;
+  const bool keep = copies_kept && disk_fd == image_fd && layout.offset != 0;
+  const bool sound =
+      check_file_system(disk_fd, folder_of(path), layout, found, keep ? &copy_fd : nullptr);
+  keep_verdict(path, layout.offset, status, sound, *found, copy_fd);
   return sound;
 }
 
@@ -271,6 +283,24 @@ bool image_file_system_sound(const std::string& path, const DiskImageLayout& lay
   const bool sound = image_file_system_sound_at(fd, disk_fd, path, layout, found);
   ::close(fd);
   return sound;
+}
+
+void keep_checked_copies(bool keep) {
+  copies_kept = keep;
+}
+
+int take_checked_copy(const std::string& path, const DiskImageLayout& layout,
+                      const struct stat& status) {
+  for (Verdict& verdict : verdicts) {
+    if (verdict.copy_fd < 0 || !verdict.sound ||
+        !same_file_as(verdict, path, layout.offset, status)) {
+      continue;
+    }
+    const int fd = verdict.copy_fd;
+    verdict.copy_fd = -1;
+    return fd;
+  }
+  return -1;
 }
 
 void note_file_system_sound(const std::string& path, const DiskImageLayout& layout) {

@@ -6,6 +6,8 @@
 // for them.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "drives/disk_image_probe.h"
@@ -19,8 +21,10 @@ bool fsck_installed();
 // `folder` (a partition is copied there, as a reflink where the host offers one, for fsck.fat
 // takes no offset). True when it is sound; else false with, in `found`, what follows "its file
 // system" in words: "is damaged: its FATs differ", "cannot be checked: ...".
+// With `kept_copy`, a partition copy made beside the image for a sound check is not removed but
+// given there, for a command to change.
 bool check_file_system(int image_fd, const std::string& folder, const DiskImageLayout& layout,
-                       std::string* found);
+                       std::string* found, int* kept_copy = nullptr);
 
 // check_file_system for the image at the host path `path` as it is now: a verdict already
 // given for this very file (its device, inode, size and time unchanged) is given again.
@@ -31,6 +35,18 @@ bool image_file_system_sound(const std::string& path, const DiskImageLayout& lay
 // (the image itself when it is raw).
 bool image_file_system_sound_at(int image_fd, int disk_fd, const std::string& path,
                                 const DiskImageLayout& layout, std::string* found);
+
+// Whether the partition copies that the checks of raw images make beside them are kept, each
+// for a command to change (take_checked_copy): for a run without the screens, whose command
+// follows its checks at once; a run on the screens keeps none, for they would take the room
+// of their partitions for as long as it runs.
+void keep_checked_copies(bool keep);
+
+// The copy of the partition at `layout` of the image `path` that a sound check made and kept,
+// when the image is still as `status` says it was then, taken over by the caller; -1 when
+// there is none.
+int take_checked_copy(const std::string& path, const DiskImageLayout& layout,
+                      const struct stat& status);
 
 // Keeps the image at `path`, as it is now, as checked sound at `layout`: the copy of a command
 // checked before it was renamed there.

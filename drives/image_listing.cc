@@ -21,7 +21,8 @@ const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::stri
   // A directory the command under way made is not on the copy yet, and holds only what the
   // command put there.
   if (fd != state.work_fd || !made_by_command(state, directory)) {
-    const MtoolsRun run = run_mtools("mdir", fd, state.layout.offset, {"-a", "-f", directory});
+    const MtoolsRun run =
+        run_mtools("mdir", fd, layout_on(state, fd).offset, {"-a", "-f", directory});
     // mdir's status alone is not taken for a listing read whole.
     if (run.status != 0 || !mdir_listing_whole(run.output)) return nullptr;
     listing.entries = parse_mdir_listing(run.output);

@@ -115,7 +115,7 @@ bool run_on_copy(const ImageDrive& state, const char* program, std::vector<std::
                  const std::vector<std::string>& paths, const char* fallback, std::string* reason) {
   if (paths.empty()) return true;
   arguments.insert(arguments.end(), paths.begin(), paths.end());
-  const MtoolsRun run = run_mtools(program, state.work_fd, state.layout.offset, arguments);
+  const MtoolsRun run = run_mtools(program, state.work_fd, state.work_layout.offset, arguments);
   if (run.status == 0) return true;
   refuse_after(run, fallback);
   *reason = reason_after(run, fallback);
@@ -127,7 +127,7 @@ bool attributes_of(const ImageDrive& state, const std::vector<std::string>& path
                    std::vector<std::vector<std::string>>* attributes, std::string* reason) {
   attributes->clear();
   if (paths.empty()) return true;
-  const MtoolsRun run = run_mtools("mattrib", state.work_fd, state.layout.offset, paths);
+  const MtoolsRun run = run_mtools("mattrib", state.work_fd, state.work_layout.offset, paths);
   std::vector<std::string> lines;
   for (size_t at = 0; at < run.output.size();) {
     size_t end = run.output.find('\n', at);
@@ -268,7 +268,8 @@ bool make_pending_changes(ImageDrive& state, std::string* reason) {
                   reason) &&
       attributes_of(state, kept, &attributes, reason);
   if (!done) return false;
-  if (!copy_in_entries(state.work_fd, state.layout.offset, "::/", staged_writes(state), reason)) {
+  if (!copy_in_entries(state.work_fd, state.work_layout.offset, "::/", staged_writes(state),
+                       reason)) {
     const bool full = reason->find("full") != std::string::npos;
     if (full) *reason = std::strerror(ENOSPC);
     refuse(full ? ENOSPC : EIO, *reason);

@@ -12,6 +12,7 @@
 #include "drives/image_copies.h"
 #include "drives/image_fsck.h"
 #include "drives/image_listing.h"
+#include "drives/image_partition_copy.h"
 #include "drives/image_pending.h"
 #include "drives/image_write_back.h"
 #include "host/folder_lock.h"
@@ -38,8 +39,13 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
   }
   // What the command wrote must read back as written, and the file system must check sound,
   // before the copy may become the image.
-  if (!work_copy_verified(state.work_fd, folder_of(state.path), state.layout, state.written,
+  if (!work_copy_verified(state.work_fd, folder_of(state.path), state.work_layout, state.written,
                           reason)) {
+    drop_work_copy(state);
+    return false;
+  }
+  // A partition changed alone goes back into the whole image.
+  if (state.work_partition && !make_copy_whole(state, reason)) {
     drop_work_copy(state);
     return false;
   }
@@ -107,6 +113,7 @@ void drop_work_copy(ImageDrive& state) {
   if (state.work_named) ::unlink(state.work_path.c_str());
   state.work_path.clear();
   state.work_named = false;
+  state.work_partition = false;
   state.changed = false;
   state.broken = false;
   forget_written(&state.written);
@@ -155,6 +162,7 @@ bool begin_change_here(int drive) {
       return refuse(error_number, error_words(error_number));
     }
     state.work_path = sibling.work_path;
+    state.work_layout = state.layout;
     state.work_named = false;  // the name, if any, is the sibling's to remove
     state.changed = false;
     state.broken = false;
@@ -198,6 +206,28 @@ bool begin_change_here(int drive) {
   }
   const size_t slash = state.path.find_last_of('/');
   state.work_path = folder_of(state.path) + "/." + state.path.substr(slash + 1) + ".razadaruz.tmp";
+  state.work_layout = state.layout;
+  constexpr uint64_t mebibyte = uint64_t{1024} * 1024;
+  const auto no_room = [&](uint64_t needed) {
+    return refuse(ENOSPC, "not enough room beside the image for its working copy (" +
+                              std::to_string((needed + mebibyte - 1) / mebibyte) + " MiB needed)");
+  };
+  // A partition changed alone is copied alone, so that its checks need no copies of their own.
+  if (partition_alone_fits(drive)) {
+    uint64_t room = 0;
+    if (room_in_folder(folder_of(state.path), &room) && room < state.layout.length) {
+      ::close(image_fd);
+      drop_work_copy(state);
+      return no_room(state.layout.length);
+    }
+    if (copy_partition_alone(state, image_fd, status)) {
+      ::close(image_fd);
+      state.work_named = false;
+      state.changed = false;
+      state.broken = false;
+      return true;
+    }
+  }
   if (raw_fd >= 0) {
     // The raw disk is the command's copy; the image's own is made when the command ends.
     ::close(image_fd);
@@ -237,9 +267,7 @@ bool begin_change_here(int drive) {
     ::close(image_fd);
     ::close(work_fd);
     drop_work_copy(state);
-    constexpr uint64_t mebibyte = uint64_t{1024} * 1024;
-    return refuse(ENOSPC, "not enough room beside the image for its working copy (" +
-                              std::to_string((needed + mebibyte - 1) / mebibyte) + " MiB needed)");
+    return no_room(needed);
   }
   if (work_fd < 0 || !copy_whole_file(image_fd, work_fd, status.st_size)) {
     const int error_number = errno;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drives/dos_drives.h"
+#include "drives/image_fsck.h"
 #include "host/safe_replacement.h"
 #include "host/text_helpers.h"
 #include "records/host_changes.h"
@@ -193,6 +194,11 @@ int main(int argc, char** argv) {
   std::set_new_handler(end_out_of_memory);
   const char* home = std::getenv("HOME");
   CommandLine command_line = parse_command_line(argc - 1, argv + 1, home);
+  // A run without the screens changes its images right after checking them: the copies of
+  // their partitions that the checks read become the copies it changes.
+  keep_checked_copies((command_line.action == CommandAction::complete ||
+                       command_line.action == CommandAction::uninstall) &&
+                      !command_line.dry_run);
   if (command_line.action == CommandAction::run || command_line.action == CommandAction::complete ||
       command_line.action == CommandAction::uninstall)
     check_drive_folders(command_line);
