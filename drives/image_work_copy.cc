@@ -128,12 +128,16 @@ std::string image_write_refusal(int drive, int* error_number) {
     if (error_number != nullptr) *error_number = EROFS;
     return "the disk image is write-protected in the emulator's set-up";
   }
+  // Within a command, a holder that comes after the first look is seen by the look before the
+  // rename, which fails the whole command: the processes are not searched again meanwhile.
+  ImageDrive& state = images[drive];
   FileHolder holder;
-  if (find_writing_holder(path, &holder)) {
+  if (!state.holders_seen_clear && find_writing_holder(path, &holder)) {
     if (error_number != nullptr) *error_number = EBUSY;
     return "the disk image is held open for writing by process " + std::to_string(holder.pid) +
            " (" + holder.command + ")";
   }
+  if (state.in_command) state.holders_seen_clear = true;
   // An image its user may not write is a write-protected disk, though its folder would take
   // the copy that replaces it.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && refused_access(errno)) {
@@ -339,6 +343,7 @@ bool end_failed_change(int drive) {
 
 void begin_image_command(int drive) {
   images[drive].in_command = true;
+  images[drive].holders_seen_clear = false;
   images[drive].command_refusal_error = 0;
   images[drive].command_refusal.clear();
 }
@@ -346,6 +351,7 @@ void begin_image_command(int drive) {
 bool end_image_command(int drive, DriveCommandFailure* failure) {
   ImageDrive& state = images[drive];
   state.in_command = false;
+  state.holders_seen_clear = false;
   state.command_refusal_error = 0;
   state.command_refusal.clear();
   if (state.work_fd < 0) return true;
