@@ -6,11 +6,13 @@
 The image is 256 MiB: an MBR, one FAT32 partition from sector 2048 to the end, holding a small
 CONFIG.SYS and AUTOEXEC.BAT and a file of random bytes that fills three quarters of it, so that
 no copy can skip holes. Each round puts the image back as it was (not timed), then times
-`razadaruz --complete --drive C=IMAGE` (the image copied beside itself, three files changed
-through mtools, the copy flushed and renamed over the image) and `cp IMAGE COPY && sync COPY`,
+`razadaruz --complete --drive C=IMAGE` (the partition copied beside the image and checked,
+three files changed in that copy through mtools, the copy checked again, made the whole image
+around the partition, flushed and renamed over the image) and `cp IMAGE COPY && sync COPY`,
 alternating which goes first; the figures are the medians. Both run in DIR, on one file
-system, the image in the page cache for both. One check of the file system as a run makes it
-(twice a run: the partition copied beside the image, then fsck.fat -n) is timed on its own.
+system, the image in the page cache for both. One check of the file system with the copy of
+the partition it reads (the first of a run's two; the second needs no copy of its own) is timed
+on its own.
 After the timed rounds, untimed, the mtools programs that a --complete and the typical run
 start on the same image are counted (mtools_count.py; the typical run needs --peak-rss).
 

@@ -87,19 +87,19 @@ def main():
 
     plain = images["plain"]
     ratio_row("Complete Installation, 256 MiB image, vs cp + sync", plain["ours_s"],
-              plain["peer_s"], milliseconds, 1.5,
+              plain["peer_s"], milliseconds, 1.3,
               [(min(plain[k]), max(plain[k])) for k in ("ours_all_s", "peer_all_s")])
     reflink = images["reflink"]
     if "not_measured" in reflink:
         rows.append(("Complete Installation, image with reflinks", "not measured", "-", "-",
-                     "<= 0.100 s", None))
+                     "<= 0.030 s", None))
     else:
         sizes = reflink["sizes"]
         rows.append(("Complete Installation, %s reflinks, %s MiB" % (
                          reflink["file_system"], ", ".join(str(s["mebibytes"]) for s in sizes)),
                      " / ".join("%.3f" % s["ours_s"] for s in sizes) + " s",
-                     " / ".join("%.3f" % s["peer_s"] for s in sizes) + " s", "-", "<= 0.100 s",
-                     max(s["ours_s"] for s in sizes) <= 0.1))
+                     " / ".join("%.3f" % s["peer_s"] for s in sizes) + " s", "-", "<= 0.030 s",
+                     max(s["ours_s"] for s in sizes) <= 0.030))
 
     # The mtools programs a run starts, counted untimed by wrappers first on the PATH.
     runs = images.get("mtools_runs", {})
