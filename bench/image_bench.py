@@ -12,7 +12,7 @@ around the partition, flushed and renamed over the image) and `cp IMAGE COPY && 
 alternating which goes first; the figures are the medians. Both run in DIR, on one file
 system, the image in the page cache for both. One check of the file system with the copy of
 the partition it reads (the first of a run's two; the second needs no copy of its own) is timed
-on its own.
+on its own. The same rounds are then timed on an image of 1 GiB.
 After the timed rounds, untimed, the mtools programs that a --complete and the typical run
 start on the same image are counted (mtools_count.py; the typical run needs --peak-rss).
 
@@ -198,6 +198,7 @@ def main():
     peak_rss = os.path.abspath(args.peak_rss) if args.peak_rss else None
     results = {"plain": measure(program, args.work, 256, args.rounds, peak_rss, count=True)}
     results["mtools_runs"] = results["plain"].pop("mtools_runs")
+    results["plain_1024"] = measure(program, args.work, 1024, args.rounds)
     mount_point, kind = reflink_file_system(args.work)
     if mount_point is None:
         results["reflink"] = {"not_measured": kind}

@@ -89,6 +89,11 @@ def main():
     ratio_row("Complete Installation, 256 MiB image, vs cp + sync", plain["ours_s"],
               plain["peer_s"], milliseconds, 1.3,
               [(min(plain[k]), max(plain[k])) for k in ("ours_all_s", "peer_all_s")])
+    if "plain_1024" in images:
+        large = images["plain_1024"]
+        ratio_row("Complete Installation, 1 GiB image, vs cp + sync", large["ours_s"],
+                  large["peer_s"], milliseconds, 1.3,
+                  [(min(large[k]), max(large[k])) for k in ("ours_all_s", "peer_all_s")])
     reflink = images["reflink"]
     if "not_measured" in reflink:
         rows.append(("Complete Installation, image with reflinks", "not measured", "-", "-",
