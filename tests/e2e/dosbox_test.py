@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 import unittest
 
-from screen_steps import complete_installation, copy_both_drivers
+from screen_steps import install_the_default_device_and_exit
 from tmux_terminal import TmuxTerminal
 
 PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
@@ -62,16 +62,8 @@ class DosboxConfiguration(unittest.TestCase):
         conf_argument = "~/.dosbox/" + os.path.basename(conf)
         with TmuxTerminal(os.path.abspath(PROGRAM), args=["--dosbox-conf", conf_argument],
                           cwd=run, environment={"HOME": self.home}) as t:
-            t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
-            t.send("y")
-            t.wait_for_text(SELECTION, row=25)
-            copy_both_drivers(self, t, "EPSONLQC.SYS")
-            complete_installation(t)
-            t.wait_for_text(SELECTION, row=25)
-            t.send("8")
-            self.assertEqual(t.exit_status(), 0)
             # The report stands on the terminal handed back, the CD-ROM line among its notes.
-            report = t.joined_text()
+            report = install_the_default_device_and_exit(self, t, SELECTION)
             self.assertIn("D: is a CD-ROM (/media/cdrom), not a drive for the installer", report)
 
         # The drives were the configuration's: nothing went to dos/ of the working directory.

@@ -59,3 +59,19 @@ def complete_installation(t):
     t.send("7")
     t.wait_for_text(COMPLETE_QUESTION, row=25)
     t.send("y")
+
+
+def install_the_default_device_and_exit(test, t, selection):
+    """From the warning at the start: goes on, copies GSSCGI.SYS and the default device's
+    EPSONLQC.SYS from A:\\, completes the installation, exits with status 0 and gives the text
+    the terminal shows once it is handed back (the run's report). `selection` is the main
+    menu's prompt row."""
+    t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
+    t.send("y")
+    t.wait_for_text(selection, row=25)
+    copy_both_drivers(test, t, "EPSONLQC.SYS")
+    complete_installation(t)
+    t.wait_for_text(selection, row=25)
+    t.send("8")
+    test.assertEqual(t.exit_status(), 0)
+    return t.joined_text()

@@ -6,7 +6,7 @@ import shutil
 import tempfile
 import unittest
 
-from screen_steps import complete_installation, copy_both_drivers
+from screen_steps import install_the_default_device_and_exit
 from tmux_terminal import TmuxTerminal
 
 PROGRAM = os.environ.get("RAZADARUZ_BINARY", "build/razadaruz")
@@ -35,15 +35,7 @@ class SetupScreens(unittest.TestCase):
 
         with TmuxTerminal(os.path.abspath(PROGRAM), args=["--setup", "../games/dosbox-x.conf"],
                           cwd=run, environment={"HOME": home}) as t:
-            t.wait_for_text("Continue installation? (Y/N) Yes", row=25)
-            t.send("y")
-            t.wait_for_text(SELECTION, row=25)
-            copy_both_drivers(self, t, "EPSONLQC.SYS")
-            complete_installation(t)
-            t.wait_for_text(SELECTION, row=25)
-            t.send("8")
-            self.assertEqual(t.exit_status(), 0)
-            report = t.joined_text()
+            report = install_the_default_device_and_exit(self, t, SELECTION)
             self.assertIn("Set-up read (DOSBox-X): %s/dosbox-x.conf" % games, report)
 
         c = os.path.join(games, "drive_c")
