@@ -43,17 +43,7 @@ void remove_root() {
 
 const Scratch& scratch() {
   static const Scratch made = [] {
-    std::string base = "/tmp";
-    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
-      base = tmpdir;
-    } else if (::access("/dev/shm", W_OK) == 0) {
-      base = "/dev/shm";
-    }
-    std::string name = base + "/razadaruz_command_line_fuzz_XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) {
-      std::perror(name.c_str());
-      std::abort();
-    }
+    const std::string name = make_fuzz_scratch_folder("razadaruz_command_line_fuzz");
     root_to_remove = name;
     std::atexit(remove_root);
     Scratch at{name, name + "/folder", name + "/missing", name + "/zeros.img"};

@@ -40,13 +40,7 @@ void remove_scratch() {
 // The image file of every input, made once per process where no disk is behind it.
 int scratch_file() {
   if (scratch_fd >= 0) return scratch_fd;
-  std::string base = "/tmp";
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
-    base = tmpdir;
-  } else if (::access("/dev/shm", W_OK) == 0) {
-    base = "/dev/shm";
-  }
-  std::string name = base + "/razadaruz_probe_fuzz_XXXXXX";
+  std::string name = fuzz_scratch_template("razadaruz_probe_fuzz");
   scratch_fd = ::mkstemp(name.data());
   if (scratch_fd < 0) {
     std::perror(name.c_str());

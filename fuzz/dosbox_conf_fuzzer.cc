@@ -3,15 +3,12 @@
 // absolute path; every note names a line of it; the file read from disk gives what its bytes
 // give; the drives go into the drive map as --drive would put them; and a call of a mounted
 // drive's AUTOEXEC.BAT added at the end is seen to run it, without changing the mounts.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,13 +32,7 @@ void remove_scratch() {
 // The file the configuration is written to for read_dosbox_conf, made once per process.
 const std::string& scratch_file() {
   if (!scratch_path.empty()) return scratch_path;
-  std::string base = "/tmp";
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
-    base = tmpdir;
-  } else if (::access("/dev/shm", W_OK) == 0) {
-    base = "/dev/shm";
-  }
-  std::string name = base + "/razadaruz_dosbox_fuzz_XXXXXX";
+  std::string name = fuzz_scratch_template("razadaruz_dosbox_fuzz");
   const int fd = ::mkstemp(name.data());
   if (fd < 0) {
     std::perror(name.c_str());
@@ -51,15 +42,6 @@ const std::string& scratch_file() {
   scratch_path = name;
   std::atexit(remove_scratch);
   return scratch_path;
-}
-
-void write_file(const std::string& path, const std::string& contents) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0 ||
-      ::write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) {
-    fuzz_failure("cannot write the configuration", path + ": " + std::strerror(errno));
-  }
-  ::close(fd);
 }
 
 std::string mounts_text(const std::vector<DosboxMount>& mounts) {
@@ -213,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The file read from disk gives what its bytes give, and is refused when it mounts nothing.
   const std::string& path = scratch_file();
-  write_file(path, contents);
+  fuzz_write_file(path, contents, "cannot write the configuration");
   DosboxConf read;
   std::string error;
   const bool taken = read_dosbox_conf(path, home, working_directory, &read, &error);

@@ -34,29 +34,9 @@ void remove_scratch() {
 // working directory, so that no file of the user's is read.
 const std::string& scratch() {
   if (!scratch_folder.empty()) return scratch_folder;
-  std::string base = "/tmp";
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
-    base = tmpdir;
-  } else if (::access("/dev/shm", W_OK) == 0) {
-    base = "/dev/shm";
-  }
-  std::string name = base + "/razadaruz_setup_fuzz_XXXXXX";
-  if (::mkdtemp(name.data()) == nullptr) {
-    std::perror(name.c_str());
-    std::abort();
-  }
-  scratch_folder = name;
+  scratch_folder = make_fuzz_scratch_folder("razadaruz_setup_fuzz");
   std::atexit(remove_scratch);
   return scratch_folder;
-}
-
-void write_file(const std::string& path, const std::string& contents) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr ||
-      std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) {
-    fuzz_failure("cannot write the set-up file", path);
-  }
-  std::fclose(file);
 }
 
 void check_setup(const EmulatorSetup& setup, const std::string& error) {
@@ -109,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = folder + "/" + names[data[0] % 5];
   const std::string emulator = emulators[(data[0] / 5) % 6];
   const std::string contents(reinterpret_cast<const char*>(data) + 1, size - 1);
-  write_file(path, contents);
+  fuzz_write_file(path, contents, "cannot write the set-up file");
   const SetupPlaces places = setup_places(folder.c_str(), nullptr, nullptr, "/nonexistent", folder);
   EmulatorSetup setup;
   std::string error;

@@ -71,18 +71,7 @@ void remove_root() {
 }
 
 Places make_places() {
-  std::string base = "/tmp";
-  std::error_code error;
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
-    base = tmpdir;
-  } else if (fs::is_directory("/dev/shm", error)) {
-    base = "/dev/shm";  // no disk behind the files the installer syncs
-  }
-  std::string name = base + "/razadaruz_fuzz_XXXXXX";
-  if (mkdtemp(name.data()) == nullptr) {
-    std::perror(name.c_str());
-    std::abort();
-  }
+  const std::string name = make_fuzz_scratch_folder("razadaruz_fuzz");
   root_to_remove = name;
   std::atexit(remove_root);
   return Places{name,        name + "/work",  name + "/a",
@@ -95,12 +84,7 @@ const Places& places() {
 }
 
 void write_file(const std::string& path, const std::string& contents) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr ||
-      std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) {
-    fuzz_failure("cannot set up the drives", path);
-  }
-  std::fclose(file);
+  fuzz_write_file(path, contents, "cannot set up the drives");
 }
 
 void make_fresh_folder(const std::string& path) {
