@@ -81,8 +81,7 @@ constexpr off_t read_together_limit = off_t{1} << 20;
 // Whether the file `entry` on the copy `work_fd` reads back as written, copied out alone.
 bool file_alone_reads_back(int work_fd, const std::string& folder, const WrittenEntry& entry,
                            std::string* reason) {
-  int back = unnamed_file_in(folder);
-  if (back < 0) back = unnamed_file_in("/tmp");
+  const int back = unnamed_file_near(folder);
   if (back < 0) {
     *reason = dos_path_of(entry) + " cannot be read back: " + error_words(errno);
     return false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace razadaruz {
 
@@ -119,6 +120,24 @@ bool room_in_folder(const std::string& folder, uint64_t* bytes) {
 
 int unnamed_file_in(const std::string& folder) {
   return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+std::string temporary_folder() {
+  const char* temporary = std::getenv("TMPDIR");
+  return temporary != nullptr && *temporary == '/' ? temporary : "/tmp";
+}
+
+int unnamed_file_near(const std::string& folder) {
+  int fd = unnamed_file_in(folder);
+  if (fd >= 0) return fd;
+  const std::string elsewhere = temporary_folder();
+  fd = unnamed_file_in(elsewhere);
+  if (fd >= 0) return fd;
+  // A file system without unnamed files: a name of its own, gone at once.
+  std::string name = elsewhere + "/razadaruz-disk-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
 }
 
 }  // namespace razadaruz

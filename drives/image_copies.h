@@ -35,4 +35,12 @@ bool room_in_folder(const std::string& folder, uint64_t* bytes);
 // An unnamed new file in `folder` for reading and writing (O_TMPFILE), or -1 with errno.
 int unnamed_file_in(const std::string& folder);
 
+// The folder for temporary files: $TMPDIR where it names one by an absolute path, else /tmp.
+std::string temporary_folder();
+
+// An unnamed host file in `folder` where its file system makes one (so that a copy of it can
+// share its blocks), else in the folder for temporary files. -1 with errno when none can be
+// made.
+int unnamed_file_near(const std::string& folder);
+
 }  // namespace razadaruz

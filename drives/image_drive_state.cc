@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "drives/disk_image_drive.h"
@@ -45,17 +44,7 @@ bool refuse_after(const MtoolsRun& run, const char* fallback) {
 }
 
 int unnamed_host_file(const ImageDrive& state) {
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string folders[] = {folder_of(state.path),
-                                 temporary != nullptr && *temporary != '\0' ? temporary : "/tmp"};
-  int error_number = 0;
-  for (const std::string& folder : folders) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    error_number = errno;
-  }
-  errno = error_number;
-  return -1;
+  return unnamed_file_near(folder_of(state.path));
 }
 
 int reopen_for_reading(const ImageDrive& state, int fd) {

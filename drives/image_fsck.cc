@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "drives/image_copies.h"
@@ -205,9 +204,7 @@ bool check_file_system(int image_fd, const std::string& folder, const DiskImageL
   if (layout.offset != 0) {
     // fsck.fat takes no offset: it reads the partition from a file of its own, beside the
     // image where a reflink may make it free, else among the temporary files.
-    const char* temporary = std::getenv("TMPDIR");
-    for (const std::string& place :
-         {folder, std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp")}) {
+    for (const std::string& place : {folder, temporary_folder()}) {
       part_fd = unnamed_file_in(place);
       if (part_fd < 0) continue;
       // Only a copy beside the image can become the image.

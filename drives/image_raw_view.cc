@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "drives/image_copies.h"
 #include "drives/qemu_image.h"
 #include "host/host_files.h"
 
@@ -57,20 +57,6 @@ void set_view(const std::string& path, const struct stat& status, int fd, BlockS
 }
 
 }  // namespace
-
-int unnamed_file_near(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string elsewhere = temporary != nullptr && *temporary == '/' ? temporary : "/tmp";
-  fd = ::open(elsewhere.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  // A file system without unnamed files: a name of its own, gone at once.
-  std::string name = elsewhere + "/razadaruz-disk-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
 
 int raw_view_of(const std::string& path, ImageFormat format, std::string* error) {
   struct stat status {};

@@ -31,9 +31,4 @@ bool take_raw_view(const std::string& path, ImageFormat format, int* fd, BlockSu
 // blocks, its view; the layer takes `fd` over.
 void adopt_raw_view(const std::string& path, int fd, BlockSums sums);
 
-// An unnamed host file for the raw bytes of a disk: in `folder` where its file system makes
-// one (so that a copy of it can share its blocks), else in the folder for temporary files.
-// -1 with errno when none can be made.
-int unnamed_file_near(const std::string& folder);
-
 }  // namespace razadaruz

@@ -68,8 +68,7 @@ void sweep_stage_folders(const std::string& folder) {
 }
 
 bool make_stage_folder(StageFolder* stage, std::string* reason) {
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string folder = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+  const std::string folder = temporary_folder();
   sweep_stage_folders(folder);
   std::string name =
       folder + "/" + stage_prefix + std::to_string(static_cast<long>(::getpid())) + ".XXXXXX";
