@@ -8,6 +8,7 @@
 #include "drives/image_pending.h"
 #include "drives/mtools.h"
 #include "drives/mtools_output.h"
+#include "host/host_files.h"
 
 namespace razadaruz {
 
@@ -32,21 +33,11 @@ const std::vector<ImageEntry>* list_directory(int drive, int fd, const std::stri
   return &state.listings.back().entries;
 }
 
-namespace {
-
-// Whether the file is still what it was, as far as its status tells.
-bool unchanged(const struct stat& now, const struct stat& was) {
-  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
-         now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
-}
-
-}  // namespace
-
 void take_probed_listing(int drive, const std::string& path, const DiskImageLayout& layout) {
   ImageDrive& state = images[drive];
   struct stat now;
   if (layout.root_listing.empty() || ::stat(path.c_str(), &now) != 0 ||
-      !unchanged(now, layout.probed_file)) {
+      !same_file_state(now, layout.probed_file)) {
     return;
   }
   forget_listings(state);
@@ -62,7 +53,7 @@ void check_listings(int drive, int fd) {
     forget_listings(state);
     return;
   }
-  if (!unchanged(now, state.listed_file)) {
+  if (!same_file_state(now, state.listed_file)) {
     forget_listings(state);
     state.listed_file = now;
   }

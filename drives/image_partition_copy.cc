@@ -16,11 +16,6 @@ namespace razadaruz {
 
 namespace {
 
-bool same_image(const struct stat& now, const struct stat& was) {
-  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
-         now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
-}
-
 // Puts `length` bytes before the partition copy `fd` by moving its blocks along, where its
 // file system takes the inserted range; false when it cannot.
 bool insert_before(int fd, off_t length) {
@@ -77,7 +72,7 @@ bool make_copy_whole(ImageDrive& state, std::string* reason) {
     return false;
   }
   // The bytes around the partition are taken from the image now: it must be as it was.
-  if (!same_image(now, state.work_image_status)) {
+  if (!same_file_state(now, state.work_image_status)) {
     ::close(image_fd);
     *reason = "the disk image was changed by another program while the command ran";
     return false;

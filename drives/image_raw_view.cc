@@ -36,11 +36,6 @@ View* view_of(const std::string& path) {
   return nullptr;
 }
 
-bool same_file_as(const struct stat& now, const struct stat& was) {
-  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
-         now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
-}
-
 // Puts `fd` as the view of `path`, made from the file `status` describes; the view it replaces
 // is closed only now, so that a new view never takes the number of the old one.
 void set_view(const std::string& path, const struct stat& status, int fd, BlockSums sums) {
@@ -65,7 +60,7 @@ int raw_view_of(const std::string& path, ImageFormat format, std::string* error)
     return -1;
   }
   View* view = view_of(path);
-  if (view != nullptr && view->fd >= 0 && same_file_as(status, view->made_from)) return view->fd;
+  if (view != nullptr && view->fd >= 0 && same_file_state(status, view->made_from)) return view->fd;
   uint64_t disk_bytes = 0;
   if (!examine_qemu_image(path, format, &disk_bytes, error)) return -1;
   const int fd = unnamed_file_near(folder_of(path));

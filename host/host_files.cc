@@ -66,6 +66,11 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool same_file_state(const struct stat& now, const struct stat& was) {
+  return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+         now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;
+}
+
 std::string expand_home(const std::string& path, const char* home) {
   if (path.empty() || path[0] != '~') return path;
   const size_t slash = path.find('/');

@@ -2,6 +2,8 @@
 // the old or the new file is whole.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace razadaruz {
@@ -26,6 +28,10 @@ bool refused_access(int error_number);
 
 // The folder holding the host path `path`: "." for a bare name, "/" for an entry of the root.
 std::string folder_of(const std::string& path);
+
+// Whether the file that `now` describes is still the file `was` described, unchanged as far as
+// its status tells: the same device, inode, size and time of last change of its data.
+bool same_file_state(const struct stat& now, const struct stat& was);
 
 // The host's reason for `error_number`, in words: "too many open files" for EMFILE and ENFILE
 // (the C library's words would seem to blame a file), else the C library's text.
