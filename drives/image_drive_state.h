@@ -65,8 +65,7 @@ struct ImageDrive {
   bool in_command = false;  // whether a command is under way on the drive
   bool holders_seen_clear = false;  // whether the command found no process writing the image
   bool changed = false;             // whether the command has changed the copy
-  bool broken = false;   // whether a change left the copy in a state that must not be used
-  bool damaged = false;  // whether its file system checked unsound when it was mapped
+  bool damaged = false;             // whether its file system checked unsound when it was mapped
   // Why the command under way could not begin changing the image (errno and the words), so
   // that its later changes are refused alike and the command leaves the image as it was.
   int command_refusal_error = 0;

@@ -27,11 +27,6 @@ namespace {
 
 // Puts the copy of `drive` in place of its image. Gives false with the reason in `reason`.
 bool put_in_place(ImageDrive& state, std::string* reason) {
-  if (state.broken) {
-    *reason = "a change to it failed partway, so none of the command's changes are kept";
-    drop_work_copy(state);
-    return false;
-  }
   // The changes held for the copy are made in it, in a few runs of mtools.
   if (!make_pending_changes(state, reason)) {
     drop_work_copy(state);
@@ -115,7 +110,6 @@ void drop_work_copy(ImageDrive& state) {
   state.work_named = false;
   state.work_partition = false;
   state.changed = false;
-  state.broken = false;
   forget_written(&state.written);
   drop_pending(state);
   forget_listings(state);
@@ -169,7 +163,6 @@ bool begin_change_here(int drive) {
     state.work_layout = state.layout;
     state.work_named = false;  // the name, if any, is the sibling's to remove
     state.changed = false;
-    state.broken = false;
     return true;
   }
   int refusal_error = 0;
@@ -228,7 +221,6 @@ bool begin_change_here(int drive) {
       ::close(image_fd);
       state.work_named = false;
       state.changed = false;
-      state.broken = false;
       return true;
     }
   }
@@ -238,7 +230,6 @@ bool begin_change_here(int drive) {
     state.work_fd = raw_fd;
     state.work_named = false;
     state.changed = false;
-    state.broken = false;
     return true;
   }
   // The copy has no name until it is put in place, so that a run killed meanwhile leaves
@@ -283,7 +274,6 @@ bool begin_change_here(int drive) {
   ::close(image_fd);
   state.work_fd = work_fd;
   state.changed = false;
-  state.broken = false;
   return true;
 }
 
@@ -336,11 +326,6 @@ bool fail_change(int drive) {
   return false;
 }
 
-bool end_failed_change(int drive) {
-  images[drive].broken = true;
-  return end_change(drive, false);
-}
-
 void begin_image_command(int drive) {
   images[drive].in_command = true;
   images[drive].holders_seen_clear = false;
@@ -368,7 +353,6 @@ bool end_image_command(int drive, DriveCommandFailure* failure) {
       return false;
     }
     state.changed = state.changed || sibling.changed;
-    state.broken = state.broken || sibling.broken;
     state.work_named = state.work_named || sibling.work_named;
     sibling.work_named = false;
     for (WrittenEntry& entry : sibling.written)

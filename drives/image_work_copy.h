@@ -26,11 +26,6 @@ bool end_change(int drive, bool succeeded);
 // Ends a change that failed before it made anything, errno kept. Gives false.
 bool fail_change(int drive);
 
-// Ends a change that an mtools program failed partway through: whatever of it the copy holds,
-// the copy is no longer what the command made, so the command under way is not put in place
-// and the image stays as it was. Gives false.
-bool end_failed_change(int drive);
-
 // The image kind's command (see drive_kinds.h): begun, the changes of `drive` go into one copy
 // of its image; ended, the copy is put in place of the image when the command changed it.
 void begin_image_command(int drive);

@@ -16,13 +16,12 @@ struct MtoolsRun : ProgramRun {
 };
 
 // The mtools programs the drives use, each needed on the PATH.
-inline const std::vector<const char*> mtools_programs = {"mcopy", "mdir",    "mmd", "mdel",
-                                                         "mren",  "mattrib", "mrd"};
+inline const std::vector<const char*> mtools_programs = {"mcopy", "mdir", "mdel", "mattrib", "mrd"};
 
 // The name under which an mtools program finds the host file given to run_mtools as `host_fd`.
 inline constexpr const char* mtools_host_file = "/dev/fd/4";
 
-// Runs the mtools program `program` (mcopy, mdir, mmd, mdel, mren, ...) on the file system at
+// Runs the mtools program `program` (mcopy, mdir, mdel, mattrib, mrd) on the file system at
 // byte `offset` of the open host file `image_fd`, with `arguments` after the image option.
 // `host_fd`, when not -1, is an open host file the program reaches as mtools_host_file.
 // Nothing reaches the program from the user: it runs as run_host_program runs a program (no
