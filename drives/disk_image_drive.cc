@@ -222,20 +222,20 @@ int open_image_file(int drive, const std::vector<std::string>& levels) {
   // The other small files that lookups found come along, so that a command that reads several
   // files reads them in one run.
   std::vector<std::vector<std::string>> wanted = {levels};
-  {
-    for (const std::vector<std::string>& other : state.found_files) {
-      ImageLookupResult that;
-      if (wanted.size() >= read_along_count || other == levels || other.back() == levels.back() ||
-          already_read(state, other) || !look_up(drive, image.fd, other, &that) ||
-          that.existing != other.size() || that.directory || that.size > read_along_limit) {
-        continue;
-      }
-      const auto same_name = [&](const std::vector<std::string>& taken) {
-        return taken.back() == other.back();
-      };
-      if (!holds_change_of(state, other) && std::none_of(wanted.begin(), wanted.end(), same_name)) {
-        wanted.push_back(other);
-      }
+  // A copy: the lookups below may note more files found.
+  const std::vector<std::vector<std::string>> candidates = state.found_files;
+  for (const std::vector<std::string>& other : candidates) {
+    ImageLookupResult that;
+    if (wanted.size() >= read_along_count || other == levels || other.back() == levels.back() ||
+        already_read(state, other) || !look_up(drive, image.fd, other, &that) ||
+        that.existing != other.size() || that.directory || that.size > read_along_limit) {
+      continue;
+    }
+    const auto same_name = [&](const std::vector<std::string>& taken) {
+      return taken.back() == other.back();
+    };
+    if (!holds_change_of(state, other) && std::none_of(wanted.begin(), wanted.end(), same_name)) {
+      wanted.push_back(other);
     }
   }
   std::vector<std::string> paths;
