@@ -48,6 +48,10 @@ class PartitionAlone(unittest.TestCase):
             before = f.read(OFFSET)
         size = os.path.getsize(image)
         inode = os.stat(image).st_ino
+        # Held open for reading (no obstacle to the run), the old image keeps its inode number
+        # from being given to a copy made after an earlier command renamed over it.
+        old = os.open(image, os.O_RDONLY)
+        self.addCleanup(os.close, old)
         run = subprocess.run(
             [os.path.abspath(PROGRAM), "--complete", "--drive", "C=" + image, "--settings",
              os.path.join(scratch.name, "razadaruz.set"), "--quiet", *argv_extra],
