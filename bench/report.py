@@ -154,6 +154,17 @@ def main():
                      "%.2f ms (%.2f-%.2f)" % ((terminal["drive_first_frame_s"] * 1000,) +
                                              spreads[1]),
                      "%+.2f ms" % (more * 1000), "<= +3 ms", more <= 0.003))
+    if "images_first_frame_s" in terminal:
+        # Two disk images may cost a few milliseconds before the first frame, no more.
+        more = terminal["images_first_frame_s"] - terminal["folders_first_frame_s"]
+        spreads = [(min(terminal[k]) * 1000, max(terminal[k]) * 1000)
+                   for k in ("images_first_frame_runs", "folders_first_frame_runs")]
+        rows.append(("first frame, two images vs two folders",
+                     "%.2f ms (%.2f-%.2f)" % ((terminal["images_first_frame_s"] * 1000,) +
+                                             spreads[0]),
+                     "%.2f ms (%.2f-%.2f)" % ((terminal["folders_first_frame_s"] * 1000,) +
+                                             spreads[1]),
+                     "%+.2f ms" % (more * 1000), "<= +3 ms", more <= 0.003))
     ratio_row("private memory at the main menu vs dialog --menu", terminal["menu_private_kib"],
               terminal["dialog_menu_private_kib"], lambda k: "%d KiB" % k, 1.0,
               [(min(terminal[k]), max(terminal[k]))

@@ -23,6 +23,11 @@ Figures (all in the JSON written to --out):
                        counted, one per redraw, plus the bytes of leaving.
   first_frame_s        start to the moment "Ledgerquill" (in the banner) has arrived: the
                        median of --runs runs, alternating with dialog's.
+  images_first_frame_s the same first frame with drives C: and A: two disk images (a 256 MiB
+                       hard-disk image like image_bench.py's, a 1.44 MB floppy image holding
+                       the two drivers), alternating with
+  folders_first_frame_s  the same drives as two host folders holding the same files; medians
+                       of --runs runs each (image_drives).
   private_kib          the program's private memory (Private_Clean + Private_Dirty of
                        /proc/PID/smaps_rollup) at its largest over the typical run, taken
                        each time a screen has settled; the median of --typical-runs runs.
@@ -52,6 +57,7 @@ import signal
 import statistics
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import threading
@@ -396,13 +402,15 @@ class Terminal:
         raise RuntimeError("%r never arrived" % text)
 
 
+DRIVERS = {"GSSCGI.SYS": b"MZ\x00base\x1a\r\n" * 64, "HPGLPLTR.SYS": b"MZ\xffplot\n\r" * 64}
+
+
 def scratch_folder():
     """A working directory with the two driver files on drive A: (the folder dos/a)."""
     folder = tempfile.mkdtemp(prefix="razadaruz_bench_")
     floppy = os.path.join(folder, "dos", "a")
     os.makedirs(floppy)
-    for name, data in {"GSSCGI.SYS": b"MZ\x00base\x1a\r\n" * 64,
-                       "HPGLPLTR.SYS": b"MZ\xffplot\n\r" * 64}.items():
+    for name, data in DRIVERS.items():
         with open(os.path.join(floppy, name), "wb") as f:
             f.write(data)
     return folder
@@ -556,14 +564,17 @@ def replay(t, start):
     return feed(screen, data[start:])
 
 
-def first_frame(program, setup=False):
+def first_frame(program, setup=False, drives=None):
     """The time from the start to the banner's "Ledgerquill"; the run is then ended (SIGTERM,
     on which the program hands the terminal back). With `setup`, the drives come from a
-    dosbox-staging set-up (with_setup) instead of two --drive options."""
+    dosbox-staging set-up (with_setup) instead of two --drive options; with `drives`, they are
+    those --drive options (of image_drives)."""
     folder = scratch_folder()
     if setup:
         with_setup(folder)
         arguments = ["--setup", "dosbox-staging"]
+    elif drives is not None:
+        arguments = drives
     else:
         os.makedirs(os.path.join(folder, "dos", "c"), exist_ok=True)
         arguments = ["--drive", "C=dos/c", "--drive", "A=dos/a"]
@@ -576,6 +587,32 @@ def first_frame(program, setup=False):
         return arrived
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def image_drives(folder):
+    """Drives C: and A: made twice in `folder`: as disk images (C: a 256 MiB hard-disk image as
+    image_bench.py makes it, its FAT32 partition three quarters full; A: a 1.44 MB floppy image
+    holding the two drivers, as the typical run's in mtools_count.py) and as two host folders
+    holding the same files. Gives the --drive options of each."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "tests"))
+    import disk_images  # noqa: E402 (the tests' helpers, with mtools)
+    import image_bench  # noqa: E402
+    hdd, floppy = os.path.join(folder, "c.img"), os.path.join(folder, "a.img")
+    c, a = os.path.join(folder, "c"), os.path.join(folder, "a")
+    offset = image_bench.make_image(hdd, 256)
+    disk_images.make_floppy_image(floppy, DRIVERS)
+    os.makedirs(c)
+    os.makedirs(a)
+    mtools = dict(os.environ, MTOOLSRC="/dev/null", MTOOLS_NO_VFAT="1")
+    for image, target in (("%s@@%d" % (hdd, offset), c), (floppy, a)):
+        subprocess.run(["mcopy", "-s", "-n", "-i", image, "::/*", target], check=True,
+                       env=mtools, capture_output=True)
+    if sorted(os.listdir(a)) != sorted(DRIVERS) or "DATA.BIN" not in os.listdir(c):
+        raise RuntimeError("the folders do not hold the images' files")
+    os.sync()
+    return (["--drive", "C=" + hdd, "--drive", "A=" + floppy],
+            ["--drive", "C=" + c, "--drive", "A=" + a])
 
 
 def dialog_run(dialog):
@@ -673,6 +710,20 @@ def main():
                 lambda: with_drives.append(first_frame(program)))
         for step in pair if run % 2 == 0 else reversed(pair):
             step()
+    # The cost of two disk images before the first frame, against two folders of their files.
+    drives_folder = tempfile.mkdtemp(prefix="first_frame_drives_",
+                                     dir=os.path.dirname(os.path.abspath(args.out)))
+    try:
+        images, folders = image_drives(drives_folder)
+        first_frame(program, drives=images)  # the images in the page cache, as the folders
+        with_images, with_folders = [], []
+        for run in range(args.runs):
+            pair = (lambda: with_images.append(first_frame(program, drives=images)),
+                    lambda: with_folders.append(first_frame(program, drives=folders)))
+            for step in pair if run % 2 == 0 else reversed(pair):
+                step()
+    finally:
+        shutil.rmtree(drives_folder, ignore_errors=True)
     menu_kib, dialog_menu_kib = [], []
     for run in range(args.memory_runs):
         pair = (lambda: menu_kib.append(main_menu_memory(program)),
@@ -707,12 +758,17 @@ def main():
         drive_first_frame_s=statistics.median(with_drives),
         setup_first_frame_runs=with_setups,
         drive_first_frame_runs=with_drives,
+        images_first_frame_s=statistics.median(with_images),
+        folders_first_frame_s=statistics.median(with_folders),
+        images_first_frame_runs=with_images,
+        folders_first_frame_runs=with_folders,
         dialog_first_frame_runs=[arrived for arrived, _, _ in theirs],
     )
     with open(args.out, "w") as f:
         json.dump(figures, f, indent=1)
     for key in ("null_redraw_bytes", "one_value_bytes", "first_menu_bytes", "typical_bytes",
-                "full_repaint_bytes", "first_frame_s", "dialog_first_frame_s", "menu_private_kib",
+                "full_repaint_bytes", "first_frame_s", "dialog_first_frame_s",
+                "images_first_frame_s", "folders_first_frame_s", "menu_private_kib",
                 "dialog_menu_private_kib", "private_kib",
                 "dialog_private_kib", "peak_rss_kib", "dialog_peak_rss_kib"):
         print("%-22s %s" % (key, figures[key]))
