@@ -110,6 +110,20 @@ int read_alone(int drive, int fd_of_image, const std::vector<std::string>& level
   return -1;
 }
 
+// Checks the file system of the image of `state` when its check, due since it was mapped, has
+// not been made yet; an image that is not there to be read (the drive has no disk) is checked
+// once it is.
+void settle_check(ImageDrive& state) {
+  struct stat status;
+  if (!state.check_pending || ::stat(state.path.c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode) || ::access(state.path.c_str(), R_OK) != 0) {
+    return;
+  }
+  state.check_pending = false;
+  std::string found;
+  state.damaged = !image_file_system_sound(state.path, state.layout, &found);
+}
+
 bool already_read(const ImageDrive& state, const std::vector<std::string>& levels) {
   return std::any_of(state.read_files.begin(), state.read_files.end(),
                      [&](const ReadFile& file) { return file.levels == levels; });
@@ -140,10 +154,16 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
   if (!image_path.empty()) take_probed_listing(drive, image_path, layout);
   // A drive mapped during a command (a floppy image put in at the insert-disk prompt) joins it.
   state.in_command = !image_path.empty() && drive_command_under_way();
-  // A file system that does not check sound is an unreadable disk.
-  std::string found;
-  state.damaged = !image_path.empty() && fsck_installed() &&
-                  !image_file_system_sound(image_path, layout, &found);
+  // A file system that does not check sound is an unreadable disk. It is checked before the
+  // drive is first reached, or as soon as the first frame is on the screen
+  // (check_mapped_images), whichever comes first: the screen need not wait for fsck.fat.
+  state.damaged = false;
+  state.check_pending = !image_path.empty() && fsck_installed();
+}
+
+void check_mapped_images() {
+  for (int drive = 0; drive < image_drive_count; ++drive)
+    settle_check(images[drive]);
 }
 
 void set_image_write_protected(int drive, bool write_protected) {
@@ -168,8 +188,9 @@ const std::string& image_drive_file(int drive) {
 }
 
 int image_drive_error(int drive) {
-  const ImageDrive& state = images[drive];
+  ImageDrive& state = images[drive];
   if (state.work_fd >= 0) return 0;
+  settle_check(state);
   if (state.damaged) return critical_error_general_failure;
   struct stat status;
   if (::stat(state.path.c_str(), &status) != 0) {

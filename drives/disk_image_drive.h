@@ -26,6 +26,11 @@ namespace razadaruz {
 // path makes it a drive that is no image.
 void map_image_drive(int drive, const std::string& image_path, const DiskImageLayout& layout);
 
+// Checks the file systems of the images mapped since their last check (fsck.fat -n), each of
+// which is otherwise checked when its drive is first reached; one that does not check sound is
+// a disk that cannot be read. For a moment when the installer has nothing else to do.
+void check_mapped_images();
+
 // Makes the image of `drive` a write-protected disk (its emulator's set-up marks it so), or
 // a disk that may be written; mapping the drive again lifts the protection.
 void set_image_write_protected(int drive, bool write_protected);

@@ -8,12 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "drives/image_fsck.h"
-#include "drives/image_raw_view.h"
-#include "drives/mtools.h"
-#include "drives/mtools_output.h"
-#include "host/host_files.h"
-#include "host/text_helpers.h"
+#include "drives/disk_image_probe_run.h"
 
 namespace razadaruz {
 
@@ -236,28 +231,6 @@ bool partition_in_range(int partition, std::string* error) {
                            " is none of the MBR's four entries (1 to 4)");
 }
 
-// Whether mtools, the one way to the image's files, can read the FAT file system at `offset`
-// of `fd`: a boot sector can look sane over a FAT that mtools will not take. Where mtools is
-// missing the drive map says so in its own words.
-bool mtools_reads(int fd, const std::string& folder, DiskImageLayout* layout,
-                  const std::string& what, std::string* error) {
-  const uint64_t offset = layout->offset;
-  if (!mtools_installed()) return true;
-  const MtoolsRun run = run_mtools("mdir", fd, offset, {"-a", "-f", "::/"});
-  if (run.status == 0) {
-    if (mdir_listing_whole(run.output)) layout->root_listing = run.output;
-    return true;
-  }
-  // A damaged file system is named by what fsck.fat finds in it, not by mtools' own words.
-  std::string found;
-  if (fsck_installed() && !check_file_system(fd, folder, *layout, &found) &&
-      found.compare(0, 11, "is damaged:") == 0) {
-    return refuse(error, what + " " + found);
-  }
-  return refuse(error, "mtools cannot read " + what + ": " +
-                           escaped_text(mtools_complaint(run, "it found no directory to list")));
-}
-
 }  // namespace
 
 bool probe_disk_image_sectors(int fd, int partition, DiskImageLayout* layout, std::string* error) {
@@ -379,30 +352,9 @@ bool probe_disk_image_sectors(int fd, int partition, DiskImageLayout* layout, st
 
 bool probe_disk_image(const std::string& path, int partition, DiskImageLayout* layout,
                       std::string* error) {
-  *layout = DiskImageLayout{};
-  if (!partition_in_range(partition, error)) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return refuse(error, std::string("it cannot be opened: ") + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  ImageFormat format = ImageFormat::raw;
-  const int disk_fd = raw_disk_of_image(path, fd, &format, error);
-  if (disk_fd < 0) return false;
-  DiskImageLayout found;
-  if (!probe_disk_image_sectors(disk_fd, partition, &found, error)) return false;
-  found.format = format;
-  const std::string what =
-      found.partition == 0 ? std::string("its FAT file system")
-                           : "the FAT file system of partition " + std::to_string(found.partition);
-  if (!mtools_reads(disk_fd, folder_of(path), &found, what, error)) return false;
-  // The listing is of the file as it is now; for a container its raw disk is another file.
-  if (format != ImageFormat::raw || disk_fd != fd || ::fstat(fd, &found.probed_file) != 0) {
-    found.root_listing.clear();
-  }
-  *layout = found;
-  return true;
+  DiskImageProbeUnderWay probe;
+  begin_disk_image_probe(path, partition, &probe);
+  return end_disk_image_probe(&probe, layout, error);
 }
 
 }  // namespace razadaruz

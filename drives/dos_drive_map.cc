@@ -13,6 +13,7 @@
 #include "drives/critical_error_hook.h"
 #include "drives/disk_image_drive.h"
 #include "drives/disk_image_probe.h"
+#include "drives/disk_image_probe_run.h"
 #include "drives/drive_kinds.h"
 #include "drives/image_fsck.h"
 #include "drives/mtools.h"
@@ -113,6 +114,29 @@ bool drive_ready(int drive, std::string* real_folder, Report report = Report::ra
   return true;
 }
 
+// Whether `probe` is of the file `path`, with `partition`, as `status` says it is now.
+bool probe_holds(const DriveSpecs::Probe& probe, const std::string& path, int partition,
+                 const struct stat& status) {
+  return probe.done && probe.path == path && probe.partition == partition &&
+         probe.device == status.st_dev && probe.inode == status.st_ino &&
+         probe.size == status.st_size && probe.modified.tv_sec == status.st_mtim.tv_sec &&
+         probe.modified.tv_nsec == status.st_mtim.tv_nsec;
+}
+
+// Ends the probe `under_way` of the file `path` (as `status` says it was when the probe began;
+// null when it could not be told) and keeps what it found in `probe`.
+bool end_probe(const std::string& path, int partition, const struct stat* status,
+               DiskImageProbeUnderWay* under_way, DriveSpecs::Probe* probe, DiskImageLayout* layout,
+               std::string* error) {
+  const bool image = end_disk_image_probe(under_way, layout, error);
+  if (status != nullptr) {
+    *probe = DriveSpecs::Probe{
+        true,           path,           partition,       *layout,        image ? "" : *error,
+        status->st_dev, status->st_ino, status->st_size, status->st_mtim};
+  }
+  return image;
+}
+
 }  // namespace
 
 bool resolve_dos_path(const char* path, ResolvedPath* resolved, Report report, LastLevel last) {
@@ -141,20 +165,43 @@ bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe
                        DiskImageLayout* layout, std::string* error) {
   struct stat status {};
   const bool seen = ::stat(path.c_str(), &status) == 0;
-  if (seen && probe->done && probe->path == path && probe->partition == partition &&
-      probe->device == status.st_dev && probe->inode == status.st_ino &&
-      probe->size == status.st_size && probe->modified.tv_sec == status.st_mtim.tv_sec &&
-      probe->modified.tv_nsec == status.st_mtim.tv_nsec) {
+  if (seen && probe_holds(*probe, path, partition, status)) {
     *layout = probe->layout;
-    return true;
+    *error = probe->refusal;
+    return probe->refusal.empty();
   }
   probe->done = false;
-  if (!probe_disk_image(path, partition, layout, error)) return false;
-  if (seen) {
-    *probe = DriveSpecs::Probe{true,          path,          partition,      *layout,
-                               status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  DiskImageProbeUnderWay under_way;
+  begin_disk_image_probe(path, partition, &under_way);
+  return end_probe(path, partition, seen ? &status : nullptr, &under_way, probe, layout, error);
+}
+
+void probe_drive_images(DriveSpecs* given) {
+  struct Begun {
+    int drive;
+    std::string path;
+    struct stat status;
+    DiskImageProbeUnderWay probe;
+  };
+  std::vector<Begun> begun;
+  begun.reserve(drive_count);
+  for (int drive = 0; drive < drive_count; ++drive) {
+    Begun next{drive, "", {}, {}};
+    if (given->paths[drive].empty() || !is_host_regular_file(given->paths[drive]) ||
+        !real_path_of(given->paths[drive], &next.path) ||
+        ::stat(next.path.c_str(), &next.status) != 0 ||
+        probe_holds(given->probes[drive], next.path, given->partitions[drive], next.status)) {
+      continue;
+    }
+    begun.push_back(std::move(next));
+    begin_disk_image_probe(begun.back().path, given->partitions[drive], &begun.back().probe);
   }
-  return true;
+  for (Begun& each : begun) {
+    DiskImageLayout layout;
+    std::string error;
+    end_probe(each.path, given->partitions[each.drive], &each.status, &each.probe,
+              &given->probes[each.drive], &layout, &error);
+  }
 }
 
 bool set_up_drives(const DriveSpecs& given, const std::string& working_directory,

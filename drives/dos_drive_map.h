@@ -41,6 +41,7 @@ struct DriveSpecs {
     std::string path;
     int partition = 0;
     DiskImageLayout layout;
+    std::string refusal;  // why the file is refused as an image; empty when it is one
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
@@ -54,6 +55,11 @@ struct DriveSpecs {
 // `probe`.
 bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe* probe,
                        DiskImageLayout* layout, std::string* error);
+
+// Probes, as probe_drive_image does, the file of every letter of `given` that is a regular
+// file, the images side by side (their runs of mtools overlap), and keeps what each probe found
+// in `given->probes`, a refusal as well, for probe_drive_image to give again.
+void probe_drive_images(DriveSpecs* given);
 
 // Sets up the drive map from the drives given: their folders and disk images (a file is an
 // image, its partition the one given), or without any, the

@@ -66,6 +66,7 @@ struct ImageDrive {
   bool holders_seen_clear = false;  // whether the command found no process writing the image
   bool changed = false;             // whether the command has changed the copy
   bool damaged = false;             // whether its file system checked unsound when it was mapped
+  bool check_pending = false;       // whether that check is still to be made
   // Why the command under way could not begin changing the image (errno and the words), so
   // that its later changes are refused alike and the command leaves the image as it was.
   int command_refusal_error = 0;

@@ -36,18 +36,28 @@ std::vector<std::string> mtools_environment() {
 
 }  // namespace
 
-MtoolsRun run_mtools(const char* program, int image_fd, uint64_t offset,
-                     const std::vector<std::string>& arguments, int host_fd) {
+StartedMtools start_mtools(const char* program, int image_fd, uint64_t offset,
+                           const std::vector<std::string>& arguments, int host_fd) {
   std::vector<std::string> words = {
       program, "-i",
       "/dev/fd/" + std::to_string(image_fd_in_child) + "@@" + std::to_string(offset)};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<ProgramFile> files = {{image_fd, image_fd_in_child}};
   if (host_fd >= 0) files.push_back({host_fd, host_fd_in_child});
+  return StartedMtools{start_host_program(words, mtools_environment(), files), program};
+}
+
+MtoolsRun finish_mtools(StartedMtools* started) {
   MtoolsRun run;
-  static_cast<ProgramRun&>(run) = run_host_program(words, mtools_environment(), files);
-  run.program = program;
+  static_cast<ProgramRun&>(run) = finish_host_program(&started->started);
+  run.program = started->program;
   return run;
+}
+
+MtoolsRun run_mtools(const char* program, int image_fd, uint64_t offset,
+                     const std::vector<std::string>& arguments, int host_fd) {
+  StartedMtools started = start_mtools(program, image_fd, offset, arguments, host_fd);
+  return finish_mtools(&started);
 }
 
 bool mtools_installed() {

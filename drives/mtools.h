@@ -31,6 +31,19 @@ inline constexpr const char* mtools_host_file = "/dev/fd/4";
 MtoolsRun run_mtools(const char* program, int image_fd, uint64_t offset,
                      const std::vector<std::string>& arguments, int host_fd = -1);
 
+// An mtools program started by start_mtools, until finish_mtools has waited for it.
+struct StartedMtools {
+  StartedProgram started;
+  std::string program;
+};
+
+// run_mtools in two halves, so that several programs can run side by side: start_mtools starts
+// the program (the files it is given must stay open until it is finished), finish_mtools waits
+// for it and gives how it ended.
+StartedMtools start_mtools(const char* program, int image_fd, uint64_t offset,
+                           const std::vector<std::string>& arguments, int host_fd = -1);
+MtoolsRun finish_mtools(StartedMtools* started);
+
 // Whether the mtools programs can be found on the PATH.
 bool mtools_installed();
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/host_files.h"
 
@@ -60,7 +62,16 @@ long long bytes_moved_by(pid_t pid) {
 // and it has ended, leaving its wait status in `wait_status`. Ends the program's session when
 // it has made no progress for the time limit; gives whether it did.
 bool collect(pid_t pid, int output_fd, int error_fd, ProgramRun* run, int* wait_status) {
-  struct pollfd fds[2] = {{output_fd, POLLIN, 0}, {error_fd, POLLIN, 0}};
+  // Readable once the program has ended, where the kernel gives such a descriptor; its end is
+  // then taken as soon as it comes.
+  const int exit_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{exit_fd};
+  struct pollfd fds[3] = {{output_fd, POLLIN, 0}, {error_fd, POLLIN, 0}, {exit_fd, POLLIN, 0}};
   std::string* sinks[2] = {&run->output, &run->errors};
   int open_count = 2;
   bool reaped = false;
@@ -69,9 +80,10 @@ bool collect(pid_t pid, int output_fd, int error_fd, ProgramRun* run, int* wait_
   double last_progress = seconds_now();
   bool ended = false;
   while (open_count > 0 || !reaped) {
-    // Once both pipes are closed a program that was not ended is ending: its end is looked for
-    // often. One that was ended is given the time for what its session held to be gone.
-    const int ready = ::poll(fds, 2, open_count > 0 || ended ? 200 : 2);
+    // Once both pipes are closed a program that was not ended is ending: without the descriptor
+    // of its end, its end is looked for often. One that was ended is given the time for what
+    // its session held to be gone.
+    const int ready = ::poll(fds, 3, open_count > 0 || ended || fds[2].fd >= 0 ? 200 : 2);
     if (ready < 0 && errno != EINTR) {
       ::kill(-pid, SIGKILL);
       while (!reaped && ::waitpid(pid, wait_status, 0) < 0 && errno == EINTR) {
@@ -82,6 +94,7 @@ bool collect(pid_t pid, int output_fd, int error_fd, ProgramRun* run, int* wait_
       const pid_t waited = ::waitpid(pid, wait_status, WNOHANG);
       if (waited == pid || (waited < 0 && errno == ECHILD)) {
         reaped = true;
+        fds[2].fd = -1;
         // Whatever it left running in its session would hold the pipes open.
         ::kill(-pid, SIGKILL);
       }
@@ -117,11 +130,12 @@ bool collect(pid_t pid, int output_fd, int error_fd, ProgramRun* run, int* wait_
 
 }  // namespace
 
-ProgramRun run_host_program(const std::vector<std::string>& words,
-                            const std::vector<std::string>& environment,
-                            const std::vector<ProgramFile>& files) {
-  ProgramRun run;
-  if (words.empty()) return run;
+StartedProgram start_host_program(const std::vector<std::string>& words,
+                                  const std::vector<std::string>& environment,
+                                  const std::vector<ProgramFile>& files) {
+  StartedProgram started;
+  ProgramRun& run = started.run;
+  if (words.empty()) return started;
   std::vector<std::string> argument_texts = words;
   std::vector<std::string> environment_texts = environment;
   std::vector<char*> argv = pointers_to(argument_texts);
@@ -132,13 +146,13 @@ ProgramRun run_host_program(const std::vector<std::string>& words,
   int error_pipe[2];
   if (::pipe2(output_pipe, O_CLOEXEC) != 0) {
     run.errors = "cannot run " + program + ": " + error_words(errno);
-    return run;
+    return started;
   }
   if (::pipe2(error_pipe, O_CLOEXEC) != 0) {
     run.errors = "cannot run " + program + ": " + error_words(errno);
     ::close(output_pipe[0]);
     ::close(output_pipe[1]);
-    return run;
+    return started;
   }
   // The files reach the program from descriptors above all of their places there, so that the
   // copies onto those places clear the close-on-exec mark whatever the places are.
@@ -190,14 +204,31 @@ ProgramRun run_host_program(const std::vector<std::string>& words,
     ::close(output_pipe[0]);
     ::close(error_pipe[0]);
     run.errors = "cannot run " + program + ": " + error_words(spawned);
-    return run;
+    return started;
   }
+  started.pid = pid;
+  started.output_fd = output_pipe[0];
+  started.error_fd = error_pipe[0];
+  return started;
+}
+
+ProgramRun finish_host_program(StartedProgram* started) {
+  ProgramRun run = std::move(started->run);
+  if (started->pid < 0) return run;
   int wait_status = -1;
-  run.timed_out = collect(pid, output_pipe[0], error_pipe[0], &run, &wait_status);
-  ::close(output_pipe[0]);
-  ::close(error_pipe[0]);
+  run.timed_out = collect(started->pid, started->output_fd, started->error_fd, &run, &wait_status);
+  ::close(started->output_fd);
+  ::close(started->error_fd);
+  *started = StartedProgram{};
   if (WIFEXITED(wait_status) && !run.timed_out) run.status = WEXITSTATUS(wait_status);
   return run;
+}
+
+ProgramRun run_host_program(const std::vector<std::string>& words,
+                            const std::vector<std::string>& environment,
+                            const std::vector<ProgramFile>& files) {
+  StartedProgram started = start_host_program(words, environment, files);
+  return finish_host_program(&started);
 }
 
 std::string program_complaint(const char* program, const ProgramRun& run, const char* fallback) {

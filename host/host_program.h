@@ -34,6 +34,22 @@ ProgramRun run_host_program(const std::vector<std::string>& words,
                             const std::vector<std::string>& environment,
                             const std::vector<ProgramFile>& files);
 
+// A program start_host_program started, until finish_host_program has waited for it.
+struct StartedProgram {
+  int pid = -1;  // -1 when it could not be started (`run` then says why)
+  int output_fd = -1;
+  int error_fd = -1;
+  ProgramRun run;
+};
+
+// Starts `words` as run_host_program runs it, without waiting for it, so that several programs
+// can run side by side; finish_host_program waits for it (its time limit counts from then) and
+// gives how it ended. Each started program must be finished.
+StartedProgram start_host_program(const std::vector<std::string>& words,
+                                  const std::vector<std::string>& environment,
+                                  const std::vector<ProgramFile>& files);
+ProgramRun finish_host_program(StartedProgram* started);
+
 // Why a run failed, for people: "mdel did not finish within 60 s" for a run that was ended,
 // else the first line of what it said on standard error without the program's name in front
 // ("mdel: ..."), else `fallback`.

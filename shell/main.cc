@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
   screens_quiet = command_line.quiet;
   screens_json = command_line.json;
   terminal_on_ending_signal(report_after_signal);
+  terminal_after_first_frame(check_mapped_images);
   const RunOutcome outcome = run_installation();
   terminal_close();
   if (!outcome.error.empty()) say_error(outcome.error);

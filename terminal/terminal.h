@@ -21,4 +21,9 @@ void terminal_close();
 // exits with 128 plus that number.
 void terminal_on_ending_signal(void (*after_close)(int signal_number));
 
+// What the run does once its first frame has been sent to the terminal (null: nothing): work
+// the first frame need not wait for, done while the screen already shows. A pause that shows
+// the first frame lasts no longer for it, unless the work takes longer than the pause.
+void terminal_after_first_frame(void (*work)());
+
 }  // namespace razadaruz

@@ -97,6 +97,9 @@ void choose_locale() {
 // take than every part of the locale.
 bool whole_locale = false;
 
+// What the run does once, when its first frame has been sent; null when it is done or none.
+void (*after_first_frame)() = nullptr;
+
 void choose_character_set() {
   std::setlocale(LC_CTYPE, "");
   choose_utf8_when_not();
@@ -181,6 +184,11 @@ void present() {
   if (!whole_locale) {
     choose_locale();
     whole_locale = true;
+  }
+  if (after_first_frame != nullptr) {
+    void (*const work)() = after_first_frame;
+    after_first_frame = nullptr;
+    work();
   }
 }
 
@@ -339,8 +347,9 @@ uint8_t machine_read_key_byte() {
 }
 
 void machine_pause_ms(int ms) {
-  present();
+  // From the moment the pause begins: what present() does after the first frame is within it.
   const long long deadline = now_ms() + ms;
+  present();
   for (long long left = ms; left > 0; left = deadline - now_ms()) {
     wait_for_input(static_cast<int>(left));
   }
@@ -358,6 +367,10 @@ uint8_t machine_start_attribute() {
 
 void terminal_on_ending_signal(void (*after_close)(int signal_number)) {
   after_ending_signal = after_close;
+}
+
+void terminal_after_first_frame(void (*work)()) {
+  after_first_frame = work;
 }
 
 }  // namespace razadaruz
