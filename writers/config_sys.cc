@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "dostext/dos_text.h"
 #include "host/text_helpers.h"
 #include "writers/startup_file.h"
+#include "writers/startup_scan.h"
 
 namespace razadaruz {
 
@@ -20,25 +22,48 @@ struct PairPlace {
   uint64_t common_end = 0;
 };
 
+// Whether the base driver's name can be looked for in the raw bytes of a block: it is not
+// empty and holds no byte that ends a line, so that where it stands, it stands within a line.
+bool searchable_raw(const char* marker) {
+  return marker[0] != '\0' && std::strpbrk(marker, "\r\n") == nullptr;
+}
+
 // Looks for the place of the pair, one block of whole lines after another.
 PairPlace find_pair_place(StartupSource* source, const char* base_driver_file) {
   PairPlace place;
   uint64_t last_line_before = 0;  // where the last line of the previous block starts
+  const bool raw = searchable_raw(base_driver_file);
   StartupBlock block;
   for (uint64_t at = 0; read_startup_block(source, at, &block); at = block.end) {
     const size_t block_end = block.index + static_cast<size_t>(block.end - block.begin);
-    note_block_form(source, block);
     DosTextReader reader{block.holder, block.index, block_end};
     // Blocks part the file after a line end, so the first line is whole in the first block.
     if (at == 0) reader.position = next_line_start(reader, block.index);
-    for (size_t begin = 0, end = 0; find_line_mentioning(reader, base_driver_file, &begin, &end);) {
+    // Only the last line that names the base driver counts.
+    size_t begin = 0;
+    size_t end = 0;
+    bool named = false;
+    if (raw) {
+      // Its form and the names in it, in one reading of the block.
+      const LinesScan scan = scan_lines(block.holder->data() + block.index, block_end - block.index,
+                                        reader.position - block.index, base_driver_file);
+      note_block_form(source, block, scan.dos_form);
+      named = scan.mentioned;
+      begin = block.index + scan.line_begin;
+      end = block.index + scan.line_end;
+    } else {
+      note_block_form(source, block,
+                      in_dos_form(block.holder->data() + block.index, block_end - block.index));
+      for (; find_line_mentioning(reader, base_driver_file, &begin, &end); reader.position = end)
+        named = true;
+    }
+    if (named) {
       place.named = true;
       place.driver_begin =
           begin > block.index
               ? block.begin + (previous_line_start(*block.holder, begin) - block.index)
               : last_line_before;
       place.common_end = block.begin + (end - block.index);
-      reader.position = end;
     }
     last_line_before = block.begin + (previous_line_start(*block.holder, block_end) - block.index);
   }

@@ -270,11 +270,11 @@ bool flush_sink(StartupSink* sink) {
   return true;
 }
 
-void note_block_form(StartupSource* source, const StartupBlock& block) {
+void note_block_form(StartupSource* source, const StartupBlock& block, bool dos_form) {
   if (source->text != nullptr || source->known_blocks.size() >= known_blocks_limit) return;
   const auto size = static_cast<size_t>(block.end - block.begin);
   const char* const bytes = block.holder->data() + block.index;
-  if (size < smallest_host_copy || !in_dos_form(bytes, size)) return;
+  if (size < smallest_host_copy || !dos_form) return;
   // Blocks that follow one another make one run.
   if (!source->known_blocks.empty() && source->known_blocks.back().end == block.begin) {
     source->known_blocks.back().end = block.end;

@@ -46,9 +46,10 @@ struct StartupSource {
 
 inline constexpr size_t known_blocks_limit = 4096;
 
-// Notes whether `block`, just read, is all in DOS form (see StartupSource::known_blocks).
+// Notes that `block`, just read, is all in DOS form when `dos_form` says so (see
+// StartupSource::known_blocks).
 struct StartupBlock;
-void note_block_form(StartupSource* source, const StartupBlock& block);
+void note_block_form(StartupSource* source, const StartupBlock& block, bool dos_form);
 
 // Where a new startup file goes: a string, or a replacement under way.
 struct StartupSink {
