@@ -238,6 +238,33 @@ TEST_F(WriterTest, StreamedUpdatesOfFilesOnTheDriveMatchTheReference) {
   EXPECT_EQ(host_file_for_test(on_c("AUTOEXEC.BAT")), done);
 }
 
+// Files of several of the pieces in which the host copies the stretches in DOS form: the
+// copies part at the pieces' edges of the new file, wherever the stretch starts in the old
+// one and in the new, and the bytes stay the reference's.
+TEST_F(WriterTest, LargeFilesCopiedInPiecesMatchTheReference) {
+  std::string lines;
+  for (int n = 0; lines.size() < (size_t{17} << 20); ++n)
+    lines += "DEVICEHIGH=C:\\DOS\\D" + std::to_string(n) + ".SYS\r\n";
+  const std::string pair = "DEVICE=C:\\OLD\\X.SYS\r\nDEVICE=C:\\OLD\\GSSCGI.SYS /T\r\n";
+  const struct {
+    const char* name;
+    std::string old;
+  } files[] = {
+      {"the pair at the end", lines + pair},
+      {"the pair at the start", "REM\r\n" + pair + lines},
+      {"Unix lines first, the pair at the end", "REM a\nREM b\n" + lines + pair + "REM\n"},
+      {"no pair", lines.substr(0, lines.size() - 3000)},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    write_host_file_for_test(on_c("CONFIG.SYS"), file.old);
+    ASSERT_EQ(update_config_sys(install).kind, ChangeKind::written);
+    ASSERT_TRUE(same(host_file_for_test(on_c("CONFIG.SYS")),
+                     reference_config_sys(&file.old, install.gss_dir, install.driver_name,
+                                          install.base_driver_file)));
+  }
+}
+
 // The reference itself on the cases that decide the reading rule, since the fast paths are
 // held to it.
 TEST(FastPathsMatchTheReference, TheReferenceReadsTheLinesOfEveryKindOfLineEnd) {

@@ -1,5 +1,6 @@
 #include "writers/startup_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,14 +71,22 @@ void note_given(StartupSink* sink, const char* bytes, size_t size) {
   sink->last = bytes[size - 1];
 }
 
+// The host copies at most this many bytes in one call, each piece ending where the
+// replacement reaches a multiple of it, and is then asked to start putting the piece on the
+// disk: the disk works while the rest is copied, and the final flush waits less.
+constexpr uint64_t copy_piece = uint64_t{1} << 23;
+
 // Has the host copy `size` bytes at `offset` of the old file to the end of the replacement;
 // false when it cannot (another file system, a host without the call), before any byte went.
 bool host_copy(StartupSink* sink, uint64_t offset, size_t size) {
   auto in = static_cast<loff_t>(offset);
+  const int out = sink->replacement->fd;
+  uint64_t at = sink->written;  // where the replacement ends
   size_t left = size;
   while (left > 0) {
-    const ssize_t moved =
-        ::copy_file_range(sink->source->fd, &in, sink->replacement->fd, nullptr, left, 0);
+    const uint64_t piece_end = (at / copy_piece + 1) * copy_piece;
+    const auto part = static_cast<size_t>(std::min<uint64_t>(left, piece_end - at));
+    const ssize_t moved = ::copy_file_range(sink->source->fd, &in, out, nullptr, part, 0);
     if (moved < 0 && errno == EINTR) continue;
     if (moved <= 0) {
       if (left == size) return false;
@@ -87,6 +96,11 @@ bool host_copy(StartupSink* sink, uint64_t offset, size_t size) {
       return true;
     }
     left -= static_cast<size_t>(moved);
+    at += static_cast<uint64_t>(moved);
+    if (at == piece_end) {
+      ::sync_file_range(out, static_cast<off_t>(piece_end - copy_piece),
+                        static_cast<off_t>(copy_piece), SYNC_FILE_RANGE_WRITE);
+    }
   }
   return true;
 }
