@@ -101,6 +101,11 @@ bool copy_file_part(int from, off_t offset, off_t length, int to) {
   return copy_data_of(from, offset, offset + length, to);
 }
 
+void start_writing_out(int fd) {
+  // Only a head start: the flush before the rename is what makes the copy safe.
+  [[maybe_unused]] const int started = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool copy_file_part_to(int from, off_t offset, off_t length, int to, off_t at) {
   return copy_data_of(from, offset, offset + length, to, at, false);
 }

@@ -21,6 +21,10 @@ bool copy_file_part(int from, off_t offset, off_t length, int to);
 // spans at least `at + length` bytes; false with errno.
 bool copy_file_part_to(int from, off_t offset, off_t length, int to, off_t at);
 
+// Sets the host writing the bytes of `fd` out to its disk, without waiting for it: a copy that
+// is to become an image is then mostly on the disk by the time it is flushed.
+void start_writing_out(int fd);
+
 // Whether copy_whole_file can give `to` the bytes of `from` as a reflink, which takes no room;
 // made so when it can.
 bool reflink_whole_file(int from, int to);

@@ -211,6 +211,8 @@ bool check_file_system(int image_fd, const std::string& folder, const DiskImageL
       if (place != folder) kept_copy = nullptr;
       if (copy_file_part(image_fd, static_cast<off_t>(layout.offset),
                          static_cast<off_t>(layout.length), part_fd)) {
+        // A copy that may become the image goes to the disk while it is checked and changed.
+        if (kept_copy != nullptr) start_writing_out(part_fd);
         break;
       }
       ::close(part_fd);

@@ -55,6 +55,7 @@ bool copy_partition_alone(ImageDrive& state, int image_fd, const struct stat& st
     errno = error_number;
     return false;
   }
+  if (!taken) start_writing_out(fd);
   state.work_fd = fd;
   state.work_layout = state.layout;
   state.work_layout.offset = 0;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,11 +60,41 @@ std::string command_of(const std::string& process) {
   return command;
 }
 
+// Whether the kernel says at once that no process at all holds `path` open for writing: it
+// grants a read lease only on a file that none has open for writing. False where it cannot say
+// (a file of another user's, leases turned off, a file system without them) or someone does.
+bool none_writing_by_lease(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  // A process that opens the file while the lease is held breaks it, and the kernel tells the
+  // holder so by SIGIO, whose default ends a process: it is held back and taken away here.
+  sigset_t io;
+  sigset_t before;
+  sigemptyset(&io);
+  sigaddset(&io, SIGIO);
+  if (::pthread_sigmask(SIG_BLOCK, &io, &before) != 0) {
+    ::close(fd);
+    return false;
+  }
+  const bool granted = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+  if (granted) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::close(fd);
+  if (sigismember(&before, SIGIO) == 0) {
+    const struct timespec at_once {};
+    while (::sigtimedwait(&io, nullptr, &at_once) == SIGIO) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return granted;
+}
+
 }  // namespace
 
 bool find_writing_holder(const std::string& path, FileHolder* holder) {
   struct stat target;
   if (::stat(path.c_str(), &target) != 0) return false;
+  // The search of every process's descriptors below is needed only to name the one that writes.
+  if (none_writing_by_lease(path)) return false;
   DIR* processes = ::opendir("/proc");
   if (processes == nullptr) return false;
   const int self = static_cast<int>(::getpid());

@@ -14,7 +14,8 @@ struct FileHolder {
 // Looks for a process, other than this one and other than another run of this program (and
 // the programs that run starts), that holds the host file `path` open for writing. Gives true
 // and fills `holder` when it finds one. Processes whose descriptors cannot be seen (another
-// user's, without the right to look) are passed over.
+// user's, without the right to look) are passed over. Where the kernel grants a read lease on the
+// file, none holds it open for writing and no process is searched.
 bool find_writing_holder(const std::string& path, FileHolder* holder);
 
 }  // namespace razadaruz
