@@ -109,6 +109,18 @@ void report_after_signal(int signal_number) {
 int complete_without_screens(const razadaruz::CommandLine& command_line,
                              const char* working_directory, const razadaruz::EmulatorSetup* setup) {
   using namespace razadaruz;
+  const bool uninstall = command_line.action == CommandAction::uninstall;
+  JsonRun run;
+  run.dry_run = command_line.dry_run;
+  run.setup = setup;
+  if (uninstall) run.run = "uninstall";
+  // A signal that ends the run is told in a report, though nothing may have changed yet.
+  const bool report_on_signal = !command_line.quiet && !command_line.dry_run;
+  const auto keep_the_report = [&] {
+    if (report_on_signal) keep_report_for_a_signal(setup, command_line.json ? &run : nullptr);
+  };
+  // The report a signal writes is there before the signal is taken.
+  keep_the_report();
   struct sigaction action {};
   action.sa_handler = end_script_on_signal;
   // A signal the handler leaves waiting lets the run go on where it was.
@@ -123,9 +135,10 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   }
   std::string drive_error;
   const bool drives_set_up = set_up_drives(command_line.drives, working_directory, &drive_error);
+  if (!uninstall) run.made_folders = folders_made_for_drives();
+  keep_the_report();
   // The folders a first run makes for drive C: stand only while a dry run or an uninstall
   // looks.
-  const bool uninstall = command_line.action == CommandAction::uninstall;
   const std::vector<std::string> made =
       command_line.dry_run || uninstall ? folders_made_for_drives() : std::vector<std::string>{};
   const auto take_back_made_folders = [&made] {
@@ -155,14 +168,8 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     source_note = "Copied from " + text_for_people(source_path) + " as drive " +
                   with_source.copy_from.substr(0, 2) + " for this run.\n";
   }
-  JsonRun run;
-  run.dry_run = command_line.dry_run;
-  run.setup = setup;
-  if (uninstall) run.run = "uninstall";
   if (!uninstall) run.made_folders = folders_made_for_drives();
-  if (!command_line.quiet && !command_line.dry_run) {
-    keep_report_for_a_signal(setup, command_line.json ? &run : nullptr);
-  }
+  keep_the_report();
   ScriptedOutcome outcome = uninstall ? run_scripted_uninstall(with_source, setup)
                                       : run_scripted_install(with_source, setup);
   if (!command_line.json && !command_line.quiet && !uninstall) {

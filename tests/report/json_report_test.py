@@ -241,6 +241,7 @@ class JsonReport(unittest.TestCase):
                 out, err = process.communicate(timeout=60)
                 if process.returncode == -signal.SIGTERM:
                     continue  # the signal came before the program could take it
+                self.assertTrue(out, "status %d after %.4f s of %.4f, no report; it said: %r" % (process.returncode, delay, took, err))
                 report = json.loads(out.decode("utf-8"))
                 jsonschema.validate(report, self.schema)
                 self.assertEqual(report["exit_status"], process.returncode, err)
