@@ -1,7 +1,6 @@
 #include "setups/dosbox_conf.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "host/text_helpers.h"
 #include "setups/autoexec_batch.h"
@@ -14,9 +13,9 @@ namespace razadaruz {
 namespace {
 
 bool has_autoexec_section(const std::string& contents) {
-  std::istringstream lines(contents);
+  size_t at = 0;
   std::string line;
-  while (std::getline(lines, line)) {
+  while (next_line(contents, &at, &line)) {
     const std::string text = lower(trimmed(line));
     if (text.rfind("[autoexec]", 0) == 0) return true;
   }

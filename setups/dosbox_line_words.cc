@@ -1,6 +1,6 @@
 #include "setups/dosbox_line_words.h"
 
-#include <sstream>
+#include "setups/setup_files.h"
 
 namespace razadaruz {
 
@@ -52,12 +52,12 @@ std::string lower(std::string text) {
 
 bool autoexec_section_lines(const std::string& contents, std::vector<std::string>* lines,
                             std::vector<int>* line_numbers) {
-  std::istringstream file(contents);
+  size_t at = 0;
   std::string raw;
   bool in_autoexec = false;
   bool any = false;
   int line_number = 0;
-  while (std::getline(file, raw)) {
+  while (next_line(contents, &at, &raw)) {
     ++line_number;
     const std::string line = trimmed(raw);
     if (line.empty() || line[0] == '#' || line[0] == '%') continue;

@@ -1,6 +1,5 @@
 #include "setups/dosbox_members.h"
 
-#include <sstream>
 
 #include "host/text_helpers.h"
 #include "setups/dosbox_line_words.h"
@@ -21,9 +20,9 @@ bool starts_with(const std::string& text, const char* start) {
 // The member named by the comment lines at the top of the file, which each member writes
 // ("# This is the configuration file for dosbox-staging (0.81.0).").
 bool member_of_header(const std::string& contents, Emulator* member) {
-  std::istringstream lines(contents);
+  size_t at = 0;
   std::string raw;
-  while (std::getline(lines, raw)) {
+  while (next_line(contents, &at, &raw)) {
     const std::string line = lower(trimmed(raw));
     if (line.empty()) continue;
     if (line[0] != '#' && line[0] != ';') return false;
@@ -68,10 +67,10 @@ bool member_of_sections(const std::string& contents, Emulator* member) {
                                            "config", "vsync", "log", "dosv"};
   bool staging = false;
   bool x = false;
-  std::istringstream lines(contents);
+  size_t at = 0;
   std::string raw;
   std::string section;
-  while (std::getline(lines, raw)) {
+  while (next_line(contents, &at, &raw)) {
     const std::string line = lower(trimmed(raw));
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 #include "host/host_files.h"
 #include "setups/dosbox_line_words.h"
@@ -22,13 +21,22 @@ bool read_setup_file(const std::string& path, const char* what, std::string* con
   return false;
 }
 
+bool next_line(const std::string& contents, size_t* at, std::string* line) {
+  if (*at >= contents.size()) return false;
+  size_t end = contents.find('\n', *at);
+  if (end == std::string::npos) end = contents.size();
+  line->assign(contents, *at, end - *at);
+  *at = end + 1;
+  return true;
+}
+
 std::vector<IniEntry> ini_entries(const std::string& contents) {
   std::vector<IniEntry> entries;
-  std::istringstream lines(contents);
+  size_t at = 0;
   std::string raw;
   std::string section;
   int line_number = 0;
-  while (std::getline(lines, raw)) {
+  while (next_line(contents, &at, &raw)) {
     ++line_number;
     const std::string line = trimmed(raw);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;

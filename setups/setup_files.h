@@ -14,6 +14,11 @@ namespace razadaruz {
 bool read_setup_file(const std::string& path, const char* what, std::string* contents,
                      std::string* error);
 
+// The line of `contents` that starts at `*at`, without its line feed, into `line`, and `*at`
+// moved past it; false once `*at` is at the end. A last line without a line feed counts, a
+// line feed at the very end starts no further line.
+bool next_line(const std::string& contents, size_t* at, std::string* line);
+
 // One "key = value" line of an INI file.
 struct IniEntry {
   std::string section;  // lower case, "" before the first section
