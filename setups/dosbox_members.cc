@@ -1,6 +1,5 @@
 #include "setups/dosbox_members.h"
 
-
 #include "host/text_helpers.h"
 #include "setups/dosbox_line_words.h"
 #include "setups/setup_files.h"
