@@ -40,7 +40,8 @@ bool mtools_reads(const MtoolsRun& run, int fd, const std::string& folder, DiskI
 
 }  // namespace
 
-void begin_disk_image_probe(const std::string& path, int partition, DiskImageProbeUnderWay* probe) {
+void begin_disk_image_probe(const std::string& path, int partition, DiskImageProbeUnderWay* probe,
+                            bool start_listing) {
   *probe = DiskImageProbeUnderWay{};
   probe->path = path;
   // A partition that is none of the MBR's is refused before the file is opened: the sectors'
@@ -62,10 +63,15 @@ void begin_disk_image_probe(const std::string& path, int partition, DiskImagePro
   probe->found.format = probe->format;
   probe->sound = true;
   // Where mtools is missing the drive map says so in its own words.
-  if (mtools_installed()) {
-    probe->mdir = start_mtools("mdir", probe->disk_fd, probe->found.offset, {"-a", "-f", "::/"});
-    probe->listing = true;
-  }
+  probe->listing_due = mtools_installed();
+  if (start_listing) start_probe_listing(probe);
+}
+
+void start_probe_listing(DiskImageProbeUnderWay* probe) {
+  if (!probe->listing_due) return;
+  probe->listing_due = false;
+  probe->mdir = start_mtools("mdir", probe->disk_fd, probe->found.offset, {"-a", "-f", "::/"});
+  probe->listing = true;
 }
 
 bool end_disk_image_probe(DiskImageProbeUnderWay* probe, DiskImageLayout* layout,

@@ -20,13 +20,21 @@ struct DiskImageProbeUnderWay {
   DiskImageLayout found;
   bool sound = false;  // whether nothing refused the image so far; else `error` says why
   std::string error;
-  bool listing = false;  // whether mdir runs on it
+  bool listing_due = false;  // whether mdir is still to be started on it
+  bool listing = false;      // whether mdir runs on it
   StartedMtools mdir;
 };
 
 // The begin reads the image's own sectors and starts mdir on its file system; the end waits
 // for mdir and gives what probe_disk_image gives. Each probe begun must be ended.
-void begin_disk_image_probe(const std::string& path, int partition, DiskImageProbeUnderWay* probe);
+// With `start_listing` false, the begin leaves mdir to start_probe_listing.
+void begin_disk_image_probe(const std::string& path, int partition, DiskImageProbeUnderWay* probe,
+                            bool start_listing = true);
+
+// Starts the run of mdir that the begin of `probe` left to it, if any. It touches nothing but
+// the probe's own record: probes of several images can start their runs at once, each from a
+// thread of its own, for the parent waits for each program it starts until that program runs.
+void start_probe_listing(DiskImageProbeUnderWay* probe);
 bool end_disk_image_probe(DiskImageProbeUnderWay* probe, DiskImageLayout* layout,
                           std::string* error);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drives/critical_error_hook.h"
@@ -114,6 +115,16 @@ bool drive_ready(int drive, std::string* real_folder, Report report = Report::ra
   return true;
 }
 
+// A probe of a drive's image begun by begin_drive_image_probes, for probe_drive_images to end.
+struct BegunProbe {
+  int drive;
+  int partition;
+  std::string path;
+  struct stat status;
+  DiskImageProbeUnderWay probe;
+};
+std::vector<BegunProbe> begun_probes;
+
 // Whether `probe` is of the file `path`, with `partition`, as `status` says it is now.
 bool probe_holds(const DriveSpecs::Probe& probe, const std::string& path, int partition,
                  const struct stat& status) {
@@ -176,31 +187,43 @@ bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe
   return end_probe(path, partition, seen ? &status : nullptr, &under_way, probe, layout, error);
 }
 
-void probe_drive_images(DriveSpecs* given) {
-  struct Begun {
-    int drive;
-    std::string path;
-    struct stat status;
-    DiskImageProbeUnderWay probe;
-  };
-  std::vector<Begun> begun;
-  begun.reserve(drive_count);
+void begin_drive_image_probes(const DriveSpecs& given) {
   for (int drive = 0; drive < drive_count; ++drive) {
-    Begun next{drive, "", {}, {}};
-    if (given->paths[drive].empty() || !is_host_regular_file(given->paths[drive]) ||
-        !real_path_of(given->paths[drive], &next.path) ||
+    BegunProbe next{drive, given.partitions[drive], "", {}, {}};
+    if (given.paths[drive].empty() || !is_host_regular_file(given.paths[drive]) ||
+        !real_path_of(given.paths[drive], &next.path) ||
         ::stat(next.path.c_str(), &next.status) != 0 ||
-        probe_holds(given->probes[drive], next.path, given->partitions[drive], next.status)) {
+        probe_holds(given.probes[drive], next.path, next.partition, next.status)) {
       continue;
     }
-    begun.push_back(std::move(next));
-    begin_disk_image_probe(begun.back().path, given->partitions[drive], &begun.back().probe);
+    begun_probes.push_back(std::move(next));
+    BegunProbe& begun = begun_probes.back();
+    begin_disk_image_probe(begun.path, begun.partition, &begun.probe, false);
   }
-  for (Begun& each : begun) {
+  // The parent waits for each program it starts until the program runs: the runs of mdir are
+  // started from threads of their own, the last from this one, so that those waits overlap.
+  std::vector<std::thread> starting;
+  for (size_t i = 0; i + 1 < begun_probes.size(); ++i)
+    starting.emplace_back(start_probe_listing, &begun_probes[i].probe);
+  if (!begun_probes.empty()) start_probe_listing(&begun_probes.back().probe);
+  for (std::thread& thread : starting)
+    thread.join();
+}
+
+void probe_drive_images(DriveSpecs* given) {
+  if (begun_probes.empty()) begin_drive_image_probes(*given);
+  std::vector<BegunProbe> begun = std::move(begun_probes);
+  begun_probes.clear();
+  for (BegunProbe& each : begun) {
     DiskImageLayout layout;
     std::string error;
-    end_probe(each.path, given->partitions[each.drive], &each.status, &each.probe,
-              &given->probes[each.drive], &layout, &error);
+    // A probe begun for drives given otherwise since is ended, and what it found left aside.
+    std::string real;
+    DriveSpecs::Probe unused;
+    const bool same = given->partitions[each.drive] == each.partition &&
+                      real_path_of(given->paths[each.drive], &real) && real == each.path;
+    end_probe(each.path, each.partition, &each.status, &each.probe,
+              same ? &given->probes[each.drive] : &unused, &layout, &error);
   }
 }
 

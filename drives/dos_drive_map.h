@@ -61,6 +61,11 @@ bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe
 // in `given->probes`, a refusal as well, for probe_drive_image to give again.
 void probe_drive_images(DriveSpecs* given);
 
+// Begins the probes of probe_drive_images and leaves their runs of mtools going, for the next
+// call of probe_drive_images to end, so that the run can go on meanwhile with what does not
+// hang on them.
+void begin_drive_image_probes(const DriveSpecs& given);
+
 // Sets up the drive map from the drives given: their folders and disk images (a file is an
 // image, its partition the one given), or without any, the
 // folders dos/x (or dos/X) of `working_directory` for each letter x, creating dos/c when

@@ -206,6 +206,11 @@ int main(int argc, char** argv) {
   keep_checked_copies((command_line.action == CommandAction::complete ||
                        command_line.action == CommandAction::uninstall) &&
                       !command_line.dry_run);
+  if (command_line.action == CommandAction::run) {
+    // The images' runs of mtools go on while the terminal is looked up.
+    begin_drive_image_probes(command_line.drives);
+    terminal_prepare();
+  }
   if (command_line.action == CommandAction::run || command_line.action == CommandAction::complete ||
       command_line.action == CommandAction::uninstall)
     check_drive_folders(command_line);

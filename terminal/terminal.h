@@ -13,6 +13,11 @@ namespace razadaruz {
 // sent, when there is no terminal or its type cannot show the screen (TERM=dumb, unknown).
 bool terminal_open(bool monochrome, char* error, size_t error_size);
 
+// Does what terminal_open does before it sends anything (the character set chosen, the
+// terminal and its type looked up), so that terminal_open takes the screen sooner; sends
+// nothing and refuses nothing: terminal_open still gives its refusals.
+void terminal_prepare();
+
 // Shows the text screen one last time and hands the terminal back as it was found.
 void terminal_close();
 

@@ -290,16 +290,36 @@ bool terminal_type_usable(char* error, size_t error_size) {
   return true;
 }
 
+// What terminal_prepare found.
+struct Prepared {
+  bool done = false;
+  bool on_a_terminal = false;
+  bool type_usable = false;
+  char error[256] = "";
+} prepared;
+
 }  // namespace
+
+void terminal_prepare() {
+  if (prepared.done) return;
+  prepared.done = true;
+  choose_character_set();
+  prepared.on_a_terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+  prepared.type_usable =
+      prepared.on_a_terminal && terminal_type_usable(prepared.error, sizeof prepared.error);
+}
 
 bool terminal_open(bool monochrome, char* error, size_t error_size) {
   install_signal_handlers();
-  choose_character_set();
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+  terminal_prepare();
+  if (!prepared.on_a_terminal) {
     std::snprintf(error, error_size, "standard input and output must be a terminal");
     return false;
   }
-  if (!terminal_type_usable(error, error_size)) return false;
+  if (!prepared.type_usable) {
+    std::snprintf(error, error_size, "%s", prepared.error);
+    return false;
+  }
   const char* no_color = std::getenv("NO_COLOR");
   without_colour = monochrome || (no_color != nullptr && *no_color != '\0');
   terminal_screen = newterm(nullptr, stdout, stdin);
