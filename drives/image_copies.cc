@@ -15,16 +15,31 @@ namespace razadaruz {
 
 namespace {
 
+// How much of a copy that goes to the disk is made before the host is set writing it out.
+constexpr off_t write_behind_bytes = off_t{8} << 20;
+
+// Sets the host writing out the `length` bytes before `end` of `fd`, without waiting for it.
+void write_behind(int fd, off_t end, off_t length) {
+  // Only a head start: the flush before the rename is what makes the copy safe.
+  [[maybe_unused]] const int started =
+      ::sync_file_range(fd, end - length, length, SYNC_FILE_RANGE_WRITE);
+}
+
 // Copies `length` bytes at `from_offset` of `from` to `to_offset` of `to`: by the kernel where
-// it can, else through a buffer.
-bool copy_range(int from, off_t from_offset, int to, off_t to_offset, off_t length) {
+// it can, else through a buffer. With `written_out`, each piece of write_behind_bytes is set
+// going to the disk as soon as it is copied, so that the disk writes while the copy goes on.
+bool copy_range(int from, off_t from_offset, int to, off_t to_offset, off_t length,
+                bool written_out) {
   loff_t in = from_offset;
   loff_t out = to_offset;
   off_t left = length;
+  const off_t piece = written_out ? write_behind_bytes : length;
   while (left > 0) {
-    const ssize_t copied = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(left), 0);
+    const ssize_t copied =
+        ::copy_file_range(from, &in, to, &out, static_cast<size_t>(std::min(left, piece)), 0);
     if (copied > 0) {
       left -= copied;
+      if (written_out) write_behind(to, out, copied);
       continue;
     }
     if (copied < 0 && errno == EINTR) continue;
@@ -53,14 +68,18 @@ bool copy_range(int from, off_t from_offset, int to, off_t to_offset, off_t leng
     }
     in += got;
     left -= got;
+    if (written_out && (out - to_offset) % write_behind_bytes < got) {
+      write_behind(to, out, write_behind_bytes);
+    }
   }
   return true;
 }
 
 // Copies the stretches of data of `from` between `offset` and `end` to `to`, `offset` landing
 // at `at` in `to`, so that holes stay holes; `to` then spans at least `at + end - offset` bytes
-// (exactly, when `exact`).
-bool copy_data_of(int from, off_t offset, off_t end, int to, off_t at = 0, bool exact = true) {
+// (exactly, when `exact`). With `written_out`, the copy goes to the disk as it is made.
+bool copy_data_of(int from, off_t offset, off_t end, int to, off_t at = 0, bool exact = true,
+                  bool written_out = false) {
   off_t data = offset;
   while (data < end) {
     data = ::lseek(from, data, SEEK_DATA);
@@ -71,7 +90,7 @@ bool copy_data_of(int from, off_t offset, off_t end, int to, off_t at = 0, bool 
     if (data >= end) break;
     off_t hole = ::lseek(from, data, SEEK_HOLE);
     if (hole < 0 || hole > end) hole = end;
-    if (!copy_range(from, data, to, at + data - offset, hole - data)) return false;
+    if (!copy_range(from, data, to, at + data - offset, hole - data, written_out)) return false;
     data = hole;
   }
   struct stat status {};
@@ -90,7 +109,7 @@ bool copy_whole_file(int from, int to, off_t size) {
   return copy_data_of(from, 0, size, to);
 }
 
-bool copy_file_part(int from, off_t offset, off_t length, int to) {
+bool copy_file_part(int from, off_t offset, off_t length, int to, bool written_out) {
   // A reflink of the range where the file system offers one and the range lies on its blocks.
   struct file_clone_range range {};
   range.src_fd = from;
@@ -98,12 +117,7 @@ bool copy_file_part(int from, off_t offset, off_t length, int to) {
   range.src_length = static_cast<uint64_t>(length);
   range.dest_offset = 0;
   if (::ioctl(to, FICLONERANGE, &range) == 0) return ::ftruncate(to, length) == 0;
-  return copy_data_of(from, offset, offset + length, to);
-}
-
-void start_writing_out(int fd) {
-  // Only a head start: the flush before the rename is what makes the copy safe.
-  [[maybe_unused]] const int started = ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  return copy_data_of(from, offset, offset + length, to, 0, true, written_out);
 }
 
 bool copy_file_part_to(int from, off_t offset, off_t length, int to, off_t at) {

@@ -14,16 +14,13 @@ namespace razadaruz {
 bool copy_whole_file(int from, int to, off_t size);
 
 // Copies `length` bytes from `offset` of `from` to the start of the new, empty file `to`;
-// false with errno.
-bool copy_file_part(int from, off_t offset, off_t length, int to);
+// false with errno. A copy `written_out` (one that is to become an image) is set going to the
+// disk piece by piece as it is made, so that its flush finds little left to write.
+bool copy_file_part(int from, off_t offset, off_t length, int to, bool written_out = false);
 
 // Copies `length` bytes from `offset` of `from` to `at` of `to`, keeping holes, so that `to`
 // spans at least `at + length` bytes; false with errno.
 bool copy_file_part_to(int from, off_t offset, off_t length, int to, off_t at);
-
-// Sets the host writing the bytes of `fd` out to its disk, without waiting for it: a copy that
-// is to become an image is then mostly on the disk by the time it is flushed.
-void start_writing_out(int fd);
 
 // Whether copy_whole_file can give `to` the bytes of `from` as a reflink, which takes no room;
 // made so when it can.

@@ -209,10 +209,9 @@ bool check_file_system(int image_fd, const std::string& folder, const DiskImageL
       if (part_fd < 0) continue;
       // Only a copy beside the image can become the image.
       if (place != folder) kept_copy = nullptr;
+      // A copy that may become the image goes to the disk as it is made.
       if (copy_file_part(image_fd, static_cast<off_t>(layout.offset),
-                         static_cast<off_t>(layout.length), part_fd)) {
-        // A copy that may become the image goes to the disk while it is checked and changed.
-        if (kept_copy != nullptr) start_writing_out(part_fd);
+                         static_cast<off_t>(layout.length), part_fd, kept_copy != nullptr)) {
         break;
       }
       ::close(part_fd);

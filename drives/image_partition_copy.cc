@@ -49,13 +49,12 @@ bool copy_partition_alone(ImageDrive& state, int image_fd, const struct stat& st
   [[maybe_unused]] const int owner_kept = ::fchown(fd, status.st_uid, status.st_gid);
   if (::fchmod(fd, status.st_mode & 07777) != 0 ||
       (!taken && !copy_file_part(image_fd, static_cast<off_t>(state.layout.offset),
-                                 static_cast<off_t>(state.layout.length), fd))) {
+                                 static_cast<off_t>(state.layout.length), fd, true))) {
     const int error_number = errno;
     ::close(fd);
     errno = error_number;
     return false;
   }
-  if (!taken) start_writing_out(fd);
   state.work_fd = fd;
   state.work_layout = state.layout;
   state.work_layout.offset = 0;
