@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -263,6 +264,55 @@ TEST_F(WriterTest, LargeFilesCopiedInPiecesMatchTheReference) {
                      reference_config_sys(&file.old, install.gss_dir, install.driver_name,
                                           install.base_driver_file)));
   }
+}
+
+// The lines before the pair are written while the file is read for its place: a line naming
+// the base driver first in a block takes the last line of the block before as the line
+// before, whether that block waits to be copied or was converted, and later names move the
+// pair on. Blocks of exactly 2048 lines of 32 bytes, so that each case puts the line where
+// it means to.
+TEST_F(WriterTest, ThePairsPlaceAtTheEdgeOfABlockMatchesTheReference) {
+  set_startup_block_size(65536);
+  const auto lines = [](int count, const char* end) {
+    std::string text;
+    const std::string body = std::strlen(end) == 2 ? "REM 12345678901234567890123456"
+                                                   : "REM 123456789012345678901234567";
+    for (int n = 0; n < count; ++n)
+      text += body + end;
+    return text;
+  };
+  const std::string named = "DEVICE=C:\\OLD\\GSSCGI.SYS /T   \r\n";  // 32 bytes too
+  const std::string named_lf = "DEVICE=C:\\OLD\\GSSCGI.SYS /T    \n";
+  const struct {
+    const char* name;
+    std::string old;
+  } files[] = {
+      {"first in a block after a copied one", lines(4096, "\r\n") + named + lines(3000, "\r\n")},
+      {"first in a block after a converted one",
+       lines(2048, "\r\n") + lines(2048, "\n") + named_lf + lines(3000, "\n")},
+      {"second in a block", lines(4096, "\r\n") + lines(1, "\n") + named + lines(3000, "\r\n")},
+      {"first in a block, named again later",
+       lines(4096, "\r\n") + named + lines(5000, "\r\n") + named + lines(10, "\n")},
+      {"last in a block, then first in the next",
+       lines(2047, "\r\n") + named + named + lines(2047, "\r\n")},
+  };
+  ASSERT_EQ(lines(1, "\r\n").size(), 32U);
+  ASSERT_EQ(lines(1, "\n").size(), 32U);
+  ASSERT_EQ(named.size(), 32U);
+  ASSERT_EQ(named_lf.size(), 32U);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::string reference = reference_config_sys(
+        &file.old, install.gss_dir, install.driver_name, install.base_driver_file);
+    EXPECT_TRUE(same(updated_config_sys(&file.old, install.gss_dir, install.driver_name,
+                                        install.base_driver_file),
+                     reference))
+        << "in memory";
+    write_host_file_for_test(on_c("CONFIG.SYS"), file.old);
+    ASSERT_EQ(update_config_sys(install).kind, ChangeKind::written);
+    EXPECT_TRUE(same(host_file_for_test(on_c("CONFIG.SYS")), reference));
+  }
+  set_startup_block_size(0);
 }
 
 // The reference itself on the cases that decide the reading rule, since the fast paths are

@@ -170,6 +170,10 @@ void sink_block_lines(StartupSink* sink, const StartupBlock& block, size_t from,
   sink_lines_from(sink, block.begin + (from - block.index), block.holder->data() + from, to - from);
 }
 
+void sink_lines_at(StartupSink* sink, uint64_t offset, const char* bytes, size_t size) {
+  sink_lines_from(sink, offset, bytes, size);
+}
+
 StartupSink string_sink(std::string* out, StartupSource* source) {
   StartupSink sink;
   sink.text = out;
@@ -284,18 +288,20 @@ bool flush_sink(StartupSink* sink) {
   return true;
 }
 
-void note_block_form(StartupSource* source, const StartupBlock& block, bool dos_form) {
-  if (source->text != nullptr || source->known_blocks.size() >= known_blocks_limit) return;
+bool note_block_form(StartupSource* source, const StartupBlock& block, bool dos_form) {
   const auto size = static_cast<size_t>(block.end - block.begin);
+  if (source->text != nullptr || size < smallest_host_copy || !dos_form) return false;
   const char* const bytes = block.holder->data() + block.index;
-  if (size < smallest_host_copy || !dos_form) return;
   // Blocks that follow one another make one run.
   if (!source->known_blocks.empty() && source->known_blocks.back().end == block.begin) {
     source->known_blocks.back().end = block.end;
     source->known_blocks.back().last = bytes[size - 1];
-  } else {
+  } else if (source->known_blocks.size() < known_blocks_limit) {
     source->known_blocks.push_back({block.begin, block.end, bytes[size - 1]});
+  } else {
+    return false;
   }
+  return true;
 }
 
 void sink_old_lines(StartupSink* sink, uint64_t begin, uint64_t end) {

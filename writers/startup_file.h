@@ -47,9 +47,9 @@ struct StartupSource {
 inline constexpr size_t known_blocks_limit = 4096;
 
 // Notes that `block`, just read, is all in DOS form when `dos_form` says so (see
-// StartupSource::known_blocks).
+// StartupSource::known_blocks); true when it is now one of the known blocks.
 struct StartupBlock;
-void note_block_form(StartupSource* source, const StartupBlock& block, bool dos_form);
+bool note_block_form(StartupSource* source, const StartupBlock& block, bool dos_form);
 
 // Where a new startup file goes: a string, or a replacement under way.
 struct StartupSink {
@@ -96,6 +96,10 @@ bool flush_sink(StartupSink* sink);
 // Gives the lines of `block` from `from` to `to` (indexes in its holder, each the start of a
 // line or the block's end), each line end written as a carriage return and a line feed.
 void sink_block_lines(StartupSink* sink, const StartupBlock& block, size_t from, size_t to);
+
+// Gives the `size` bytes of whole lines of the old file at `offset`, standing at `bytes`, each
+// line end written as a carriage return and a line feed.
+void sink_lines_at(StartupSink* sink, uint64_t offset, const char* bytes, size_t size);
 
 // A sink that appends to `out`, copying from `source` (null when there is no old file).
 StartupSink string_sink(std::string* out, StartupSource* source);
