@@ -82,7 +82,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Section) ]] || fail "the package has no section"
 [[ -n $(field Description) ]] || fail "the package has no description"
 depends=$(field Depends)
-for package in mtools dosfstools libc6 libncursesw6 libtinfo6 libstdc++6 libgcc-s1; do
+# The C++ runtime is linked into the program (see CMakeLists.txt), so it needs no libstdc++6.
+for package in mtools dosfstools libc6 libncursesw6 libtinfo6; do
   [[ $depends == *"$package"* ]] || fail "the package does not depend on $package: '$depends'"
 done
 [[ $(field Recommends) == *qemu-utils* ]] ||
