@@ -74,13 +74,78 @@ void start_probe_listing(DiskImageProbeUnderWay* probe) {
   probe->listing = true;
 }
 
+void start_shared_listing(const std::vector<DiskImageProbeUnderWay*>& probes,
+                          SharedListing* shared) {
+  *shared = SharedListing{};
+  std::vector<MtoolsDrive> drives;
+  std::vector<std::string> arguments = {"-a", "-f"};
+  for (DiskImageProbeUnderWay* probe : probes) {
+    if (!probe->listing_due) continue;
+    shared->probes.push_back(probe);
+    drives.push_back({probe->disk_fd, probe->found.offset});
+    arguments.push_back(std::to_string(drives.size()) + ":/");
+  }
+  if (drives.size() < 2 || drives.size() > 9) {
+    shared->probes.clear();
+    return;
+  }
+  shared->run = start_mtools_on_drives("mdir", drives, arguments);
+  shared->running = true;
+  for (DiskImageProbeUnderWay* probe : shared->probes)
+    probe->listing_due = false;
+}
+
+void finish_shared_listing(SharedListing* shared) {
+  if (!shared->running) return;
+  shared->running = false;
+  const MtoolsRun run = finish_mtools(&shared->run);
+  // Each drive's part begins with the line naming its volume; in it, the drive is named as
+  // the drive of a run of its own.
+  std::vector<std::string> parts;
+  const std::string volume = " Volume in drive ";
+  for (size_t at = run.output.compare(0, volume.size(), volume) == 0 ? 0 : std::string::npos;
+       at != std::string::npos;) {
+    const size_t next = run.output.find("\n" + volume, at);
+    const size_t end = next == std::string::npos ? run.output.size() : next + 1;
+    std::string part = run.output.substr(at, end - at);
+    const std::string drive = std::to_string(parts.size() + 1);
+    const size_t named = volume.size();
+    const size_t listed = part.find("\nDirectory for " + drive + ":/");
+    if (part.compare(named, drive.size() + 1, drive + " ") == 0 && listed != std::string::npos) {
+      part.replace(listed + 15, drive.size(), ":");
+      part.replace(named, drive.size(), ":");
+    }
+    parts.push_back(std::move(part));
+    at = next == std::string::npos ? next : next + 1;
+  }
+  bool whole = run.status == 0 && parts.size() == shared->probes.size();
+  for (size_t i = 0; whole && i < parts.size(); ++i) {
+    whole = parts[i].compare(volume.size(), 2, ": ") == 0 && mdir_listing_whole(parts[i]);
+  }
+  for (size_t i = 0; i < shared->probes.size(); ++i) {
+    DiskImageProbeUnderWay* probe = shared->probes[i];
+    if (!whole) {
+      probe->listing_due = true;  // its own run, at its end
+      continue;
+    }
+    probe->listed = true;
+    probe->listed_run = MtoolsRun{};
+    probe->listed_run.status = 0;
+    probe->listed_run.output = parts[i];
+    probe->listed_run.program = "mdir";
+  }
+  shared->probes.clear();
+}
+
 bool end_disk_image_probe(DiskImageProbeUnderWay* probe, DiskImageLayout* layout,
                           std::string* error) {
   *layout = DiskImageLayout{};
   DiskImageLayout& found = probe->found;
-  if (probe->listing) {
-    const MtoolsRun run = finish_mtools(&probe->mdir);
+  start_probe_listing(probe);
+  if (probe->listing || probe->listed) {
+    const MtoolsRun run = probe->listed ? probe->listed_run : finish_mtools(&probe->mdir);
     probe->listing = false;
+    probe->listed = false;
     const std::string what = found.partition == 0 ? std::string("its FAT file system")
                                                   : "the FAT file system of partition " +
                                                         std::to_string(found.partition);

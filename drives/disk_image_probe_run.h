@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "drives/disk_image_probe.h"
 #include "drives/image_format.h"
@@ -22,6 +23,8 @@ struct DiskImageProbeUnderWay {
   std::string error;
   bool listing_due = false;  // whether mdir is still to be started on it
   bool listing = false;      // whether mdir runs on it
+  bool listed = false;       // whether a run shared with other probes listed it: `listed_run`
+  MtoolsRun listed_run;
   StartedMtools mdir;
 };
 
@@ -31,10 +34,27 @@ struct DiskImageProbeUnderWay {
 void begin_disk_image_probe(const std::string& path, int partition, DiskImageProbeUnderWay* probe,
                             bool start_listing = true);
 
-// Starts the run of mdir that the begin of `probe` left to it, if any. It touches nothing but
-// the probe's own record: probes of several images can start their runs at once, each from a
-// thread of its own, for the parent waits for each program it starts until that program runs.
+// Starts the run of mdir that the begin of `probe` left to it, if any (the end starts it
+// otherwise).
 void start_probe_listing(DiskImageProbeUnderWay* probe);
+
+// One run of mdir that lists the roots of several probes' images at once, each image a drive
+// of its own to it, in place of a run for each.
+struct SharedListing {
+  std::vector<DiskImageProbeUnderWay*> probes;
+  bool running = false;
+  StartedMtools run;
+};
+
+// Starts the shared run for those of `probes` whose listing is due, when there are from two to
+// nine of them; else leaves each its own.
+void start_shared_listing(const std::vector<DiskImageProbeUnderWay*>& probes,
+                          SharedListing* shared);
+
+// Waits for the shared run and gives each of its probes its part of what mdir listed, as a
+// run of its own would have listed it. When the run failed, or a part is not whole, each probe
+// is left to list its root on its own, so that what refuses an image is what its own run says.
+void finish_shared_listing(SharedListing* shared);
 bool end_disk_image_probe(DiskImageProbeUnderWay* probe, DiskImageLayout* layout,
                           std::string* error);
 

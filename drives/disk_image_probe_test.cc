@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drives/disk_image_probe_run.h"
 #include "drives/disk_image_test_fixture.h"
 #include "tests/temporary_folder.h"
 
@@ -231,6 +232,44 @@ TEST_F(DiskImageProbe, AFileSystemMtoolsCannotReadIsRefusedWithWhatFsckFinds) {
   EXPECT_EQ(probed(path),
             "refused: the FAT file system of partition 1 is damaged: its FATs are too small for "
             "its clusters (\"Filesystem has 4078 clusters but only space for 339 FAT entries.\")");
+}
+
+// Images probed together, their roots listed by one run of mdir, give what each probe alone
+// gives: the same layout and root listing, and the same refusal, in the words of its own run,
+// for one mtools cannot read beside them.
+TEST_F(DiskImageProbe, ImagesProbedTogetherGiveWhatEachGivesAlone) {
+  const std::string damaged = folder.path + "/damaged.img";
+  std::vector<std::string> paths = {floppy(), hard_disk({TestPartition{0x06, 8192, true}})};
+  std::string error;
+  ASSERT_TRUE(make_floppy_image(damaged, &error)) << error;
+  patch(damaged, 22, std::string("\x01\x00", 2));
+  for (const bool with_damaged : {false, true}) {
+    if (with_damaged) paths.push_back(damaged);
+    std::vector<DiskImageProbeUnderWay> probes(paths.size());
+    std::vector<DiskImageProbeUnderWay*> begun;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      begin_disk_image_probe(paths[i], 0, &probes[i], false);
+      begun.push_back(&probes[i]);
+    }
+    SharedListing shared;
+    start_shared_listing(begun, &shared);
+    EXPECT_TRUE(shared.running);
+    finish_shared_listing(&shared);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      SCOPED_TRACE(paths[i]);
+      DiskImageLayout together;
+      DiskImageLayout alone;
+      std::string together_error;
+      std::string alone_error;
+      const bool accepted = end_disk_image_probe(&probes[i], &together, &together_error);
+      EXPECT_EQ(accepted, probe_disk_image(paths[i], 0, &alone, &alone_error));
+      EXPECT_EQ(accepted, paths[i] != damaged);
+      EXPECT_EQ(together_error, alone_error);
+      EXPECT_EQ(together.offset, alone.offset);
+      EXPECT_EQ(together.root_listing, alone.root_listing);
+      EXPECT_EQ(together.root_listing.find("Directory for ::/") != std::string::npos, accepted);
+    }
+  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "drives/critical_error_hook.h"
@@ -124,6 +123,8 @@ struct BegunProbe {
   DiskImageProbeUnderWay probe;
 };
 std::vector<BegunProbe> begun_probes;
+// The run of mdir that lists the roots of the begun probes' images at once.
+SharedListing shared_listing;
 
 // Whether `probe` is of the file `path`, with `partition`, as `status` says it is now.
 bool probe_holds(const DriveSpecs::Probe& probe, const std::string& path, int partition,
@@ -188,6 +189,9 @@ bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe
 }
 
 void begin_drive_image_probes(const DriveSpecs& given) {
+  if (!begun_probes.empty()) return;
+  // The shared listing holds the probes where they stand: the list never grows past its room.
+  begun_probes.reserve(drive_count);
   for (int drive = 0; drive < drive_count; ++drive) {
     BegunProbe next{drive, given.partitions[drive], "", {}, {}};
     if (given.paths[drive].empty() || !is_host_regular_file(given.paths[drive]) ||
@@ -200,18 +204,18 @@ void begin_drive_image_probes(const DriveSpecs& given) {
     BegunProbe& begun = begun_probes.back();
     begin_disk_image_probe(begun.path, begun.partition, &begun.probe, false);
   }
-  // The parent waits for each program it starts until the program runs: the runs of mdir are
-  // started from threads of their own, the last from this one, so that those waits overlap.
-  std::vector<std::thread> starting;
-  for (size_t i = 0; i + 1 < begun_probes.size(); ++i)
-    starting.emplace_back(start_probe_listing, &begun_probes[i].probe);
-  if (!begun_probes.empty()) start_probe_listing(&begun_probes.back().probe);
-  for (std::thread& thread : starting)
-    thread.join();
+  // One run of mdir lists every image's root; an image alone has a run of its own.
+  std::vector<DiskImageProbeUnderWay*> probes;
+  for (BegunProbe& begun : begun_probes)
+    probes.push_back(&begun.probe);
+  start_shared_listing(probes, &shared_listing);
+  for (DiskImageProbeUnderWay* probe : probes)
+    start_probe_listing(probe);
 }
 
 void probe_drive_images(DriveSpecs* given) {
   if (begun_probes.empty()) begin_drive_image_probes(*given);
+  finish_shared_listing(&shared_listing);
   std::vector<BegunProbe> begun = std::move(begun_probes);
   begun_probes.clear();
   for (BegunProbe& each : begun) {

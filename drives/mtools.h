@@ -44,6 +44,17 @@ StartedMtools start_mtools(const char* program, int image_fd, uint64_t offset,
                            const std::vector<std::string>& arguments, int host_fd = -1);
 MtoolsRun finish_mtools(StartedMtools* started);
 
+// A file system that one run of an mtools program reaches as a drive of its own.
+struct MtoolsDrive {
+  int fd;           // the open host file that holds it
+  uint64_t offset;  // its byte offset there
+};
+
+// Starts `program` with `arguments` on the file systems `drives` (at most nine), which it
+// reaches as the drives "1:", "2:", and so on, otherwise as start_mtools starts a program.
+StartedMtools start_mtools_on_drives(const char* program, const std::vector<MtoolsDrive>& drives,
+                                     const std::vector<std::string>& arguments);
+
 // Whether the mtools programs can be found on the PATH.
 bool mtools_installed();
 

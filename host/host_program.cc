@@ -245,6 +245,13 @@ std::string program_complaint(const char* program, const ProgramRun& run, const 
 bool programs_installed(const std::vector<const char*>& programs) {
   const char* path = std::getenv("PATH");
   std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  // Programs found once are taken as there while the PATH stays the same (a run asks for the
+  // same ones at every image); programs not found are looked for again.
+  std::string asked = folders;
+  for (const char* program : programs)
+    asked += std::string(1, '\0') + program;
+  static std::vector<std::string> found;
+  if (std::find(found.begin(), found.end(), asked) != found.end()) return true;
   size_t start = 0;
   for (;;) {
     const size_t end = folders.find(':', start);
@@ -254,7 +261,10 @@ bool programs_installed(const std::vector<const char*>& programs) {
     for (const char* program : programs) {
       all = all && ::access((folder + "/" + program).c_str(), X_OK) == 0;
     }
-    if (all) return true;
+    if (all) {
+      found.push_back(asked);
+      return true;
+    }
     if (end == std::string::npos) return false;
     start = end + 1;
   }
