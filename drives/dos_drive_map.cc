@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drives/critical_error_hook.h"
@@ -114,7 +115,8 @@ bool drive_ready(int drive, std::string* real_folder, Report report = Report::ra
   return true;
 }
 
-// A probe of a drive's image begun by begin_drive_image_probes, for probe_drive_images to end.
+// The probes of drives' images that begin_drive_image_probes begins, their roots listed by one
+// run of mdir (`shared_listing`), for probe_drive_images to end.
 struct BegunProbe {
   int drive;
   int partition;
@@ -123,7 +125,6 @@ struct BegunProbe {
   DiskImageProbeUnderWay probe;
 };
 std::vector<BegunProbe> begun_probes;
-// The run of mdir that lists the roots of the begun probes' images at once.
 SharedListing shared_listing;
 
 // Whether `probe` is of the file `path`, with `partition`, as `status` says it is now.
@@ -135,8 +136,7 @@ bool probe_holds(const DriveSpecs::Probe& probe, const std::string& path, int pa
          probe.modified.tv_nsec == status.st_mtim.tv_nsec;
 }
 
-// Ends the probe `under_way` of the file `path` (as `status` says it was when the probe began;
-// null when it could not be told) and keeps what it found in `probe`.
+// Ends `under_way`, the probe of `path` (as `status` was then; null: unknown), into `probe`.
 bool end_probe(const std::string& path, int partition, const struct stat* status,
                DiskImageProbeUnderWay* under_way, DriveSpecs::Probe* probe, DiskImageLayout* layout,
                std::string* error) {
@@ -204,8 +204,7 @@ void begin_drive_image_probes(const DriveSpecs& given) {
     BegunProbe& begun = begun_probes.back();
     begin_disk_image_probe(begun.path, begun.partition, &begun.probe, false);
   }
-  // One run of mdir lists every image's root; an image alone has a run of its own.
-  std::vector<DiskImageProbeUnderWay*> probes;
+  std::vector<DiskImageProbeUnderWay*> probes;  // their roots listed by one run, or one each
   for (BegunProbe& begun : begun_probes)
     probes.push_back(&begun.probe);
   start_shared_listing(probes, &shared_listing);
@@ -216,8 +215,7 @@ void begin_drive_image_probes(const DriveSpecs& given) {
 void probe_drive_images(DriveSpecs* given) {
   if (begun_probes.empty()) begin_drive_image_probes(*given);
   finish_shared_listing(&shared_listing);
-  std::vector<BegunProbe> begun = std::move(begun_probes);
-  begun_probes.clear();
+  std::vector<BegunProbe> begun = std::exchange(begun_probes, {});
   for (BegunProbe& each : begun) {
     DiskImageLayout layout;
     std::string error;
