@@ -65,13 +65,11 @@ uint64_t bits_of(__m128i compared) {
 StretchBits read_stretch(const unsigned char* bytes, size_t last_offset, const Lanes& lanes) {
   StretchBits bits;
 #pragma GCC unroll 4
-  for (unsigned k = 0; k < 4; ++k) {
-    const auto* at = reinterpret_cast<const __m128i*>(bytes + 16 * k);
-    const __m128i here = _mm_loadu_si128(at);
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k + 1));
-    const __m128i end =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k + last_offset));
-    const unsigned shift = 16 * k;
+  for (size_t shift = 0; shift < 64; shift += 16) {
+    const unsigned char* const part = bytes + shift;
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + 1));
+    const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part + last_offset));
     bits.returns |= bits_of(_mm_cmpeq_epi8(here, lanes.carriage_return)) << shift;
     bits.feeds_after |= bits_of(_mm_cmpeq_epi8(next, lanes.line_feed)) << shift;
     const __m128i first_fits =
