@@ -10,6 +10,7 @@
 #include "drives/image_copies.h"
 #include "drives/image_format.h"
 #include "drives/image_fsck.h"
+#include "host/file_cache_release.h"
 #include "host/host_files.h"
 
 namespace razadaruz {
@@ -55,6 +56,10 @@ bool copy_partition_alone(ImageDrive& state, int image_fd, const struct stat& st
     errno = error_number;
     return false;
   }
+  // The image's partition is not read again: its cached pages go while the command runs,
+  // rather than all at once when the copy is renamed over the image.
+  release_cached_pages(image_fd, static_cast<off_t>(state.layout.offset),
+                       static_cast<off_t>(state.layout.length));
   state.work_fd = fd;
   state.work_layout = state.layout;
   state.work_layout.offset = 0;
@@ -64,6 +69,7 @@ bool copy_partition_alone(ImageDrive& state, int image_fd, const struct stat& st
 }
 
 bool make_copy_whole(ImageDrive& state, std::string* reason) {
+  wait_for_cached_page_releases();
   const int image_fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat now {};
   if (image_fd < 0 || ::fstat(image_fd, &now) != 0) {

@@ -15,6 +15,7 @@
 #include "drives/image_partition_copy.h"
 #include "drives/image_pending.h"
 #include "drives/image_write_back.h"
+#include "host/file_cache_release.h"
 #include "host/folder_lock.h"
 #include "host/host_files.h"
 #include "host/open_file_holders.h"
@@ -103,6 +104,7 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
 }  // namespace
 
 void drop_work_copy(ImageDrive& state) {
+  wait_for_cached_page_releases();
   if (state.work_fd >= 0) ::close(state.work_fd);
   state.work_fd = -1;
   if (state.work_named) ::unlink(state.work_path.c_str());
