@@ -39,19 +39,6 @@ size_t line_end(const char* text, size_t at, size_t end) {
   return at + 1;
 }
 
-// How a marker's byte is compared in the quick filter: ORed with `fold` (0x20 for a letter,
-// which then matches in either case), it must equal `value`.
-struct FoldedByte {
-  unsigned char fold;
-  unsigned char value;
-};
-
-FoldedByte folded(char marker_byte) {
-  const auto c = static_cast<unsigned char>(marker_byte);
-  if (c >= 'A' && c <= 'Z') return FoldedByte{0x20, static_cast<unsigned char>(c | 0x20)};
-  return FoldedByte{0, c};
-}
-
 // Whether at one of the `stretch` positions from `bytes` the first byte of a marker stands,
 // and its last byte `last_offset` further on.
 bool stretch_may_hold(const unsigned char* bytes, size_t last_offset, FoldedByte first,
@@ -167,6 +154,12 @@ bool find_line_mentioning(const DosTextReader& reader, const char* marker, size_
     }
   }
   return false;
+}
+
+FoldedByte folded(char marker_byte) {
+  const auto c = static_cast<unsigned char>(marker_byte);
+  if (c >= 'A' && c <= 'Z') return FoldedByte{0x20, static_cast<unsigned char>(c | 0x20)};
+  return FoldedByte{0, c};
 }
 
 }  // namespace razadaruz

@@ -44,4 +44,15 @@ void restart_text(DosTextReader& reader);
 bool find_line_mentioning(const DosTextReader& reader, const char* marker, size_t* line_begin,
                           size_t* line_end);
 
+// How a marker's byte is looked for in bulk: a byte ORed with `fold` (20h for a letter A to Z,
+// which then matches in either case) must equal `value`. Only a filter: each place it lets
+// through is checked byte by byte.
+struct FoldedByte {
+  unsigned char fold;
+  unsigned char value;
+};
+
+// The filter for the marker's byte `marker_byte`.
+FoldedByte folded(char marker_byte);
+
 }  // namespace razadaruz

@@ -7,25 +7,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "dostext/dos_text.h"
 #include "host/text_helpers.h"
 
 namespace razadaruz {
 
 namespace {
-
-// How a marker's byte is looked for in bulk: a byte ORed with `fold` (20h for a letter A to Z,
-// which then matches in either case) must equal `value`. Only a filter: each place it lets
-// through is checked byte by byte.
-struct FoldedByte {
-  unsigned char fold;
-  unsigned char value;
-};
-
-FoldedByte folded(char marker_byte) {
-  const auto c = static_cast<unsigned char>(marker_byte);
-  if (c >= 'A' && c <= 'Z') return FoldedByte{0x20, static_cast<unsigned char>(c | 0x20)};
-  return FoldedByte{0, c};
-}
 
 // What the bulk reading tells of 64 bytes, one bit for each: where a carriage return stands,
 // where a line feed stands a byte further on, and where a marker may start (its first byte
