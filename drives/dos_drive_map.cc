@@ -204,9 +204,9 @@ void begin_drive_image_probes(const DriveSpecs& given) {
     BegunProbe& begun = begun_probes.back();
     begin_disk_image_probe(begun.path, begun.partition, &begun.probe, false);
   }
-  std::vector<DiskImageProbeUnderWay*> probes;  // their roots listed by one run, or one each
-  for (BegunProbe& begun : begun_probes)
-    probes.push_back(&begun.probe);
+  std::vector<DiskImageProbeUnderWay*> probes(begun_probes.size());  // listed in one run, or each
+  for (size_t i = 0; i < probes.size(); ++i)
+    probes[i] = &begun_probes[i].probe;
   start_shared_listing(probes, &shared_listing);
   for (DiskImageProbeUnderWay* probe : probes)
     start_probe_listing(probe);
