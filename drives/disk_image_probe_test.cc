@@ -261,13 +261,14 @@ TEST_F(DiskImageProbe, ImagesProbedTogetherGiveWhatEachGivesAlone) {
       DiskImageLayout alone;
       std::string together_error;
       std::string alone_error;
-      const bool accepted = end_disk_image_probe(&probes[i], &together, &together_error);
-      EXPECT_EQ(accepted, probe_disk_image(paths[i], 0, &alone, &alone_error));
-      EXPECT_EQ(accepted, paths[i] != damaged);
+      const bool together_accepted = end_disk_image_probe(&probes[i], &together, &together_error);
+      EXPECT_EQ(together_accepted, probe_disk_image(paths[i], 0, &alone, &alone_error));
+      EXPECT_EQ(together_accepted, paths[i] != damaged);
       EXPECT_EQ(together_error, alone_error);
       EXPECT_EQ(together.offset, alone.offset);
       EXPECT_EQ(together.root_listing, alone.root_listing);
-      EXPECT_EQ(together.root_listing.find("Directory for ::/") != std::string::npos, accepted);
+      EXPECT_EQ(together.root_listing.find("Directory for ::/") != std::string::npos,
+                together_accepted);
     }
   }
 }
