@@ -11,19 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "host/host_files.h"
+
 namespace razadaruz {
 
 namespace {
 
 // How much of a copy that goes to the disk is made before the host is set writing it out.
 constexpr off_t write_behind_bytes = off_t{8} << 20;
-
-// Sets the host writing out the `length` bytes before `end` of `fd`, without waiting for it.
-void write_behind(int fd, off_t end, off_t length) {
-  // Only a head start: the flush before the rename is what makes the copy safe.
-  [[maybe_unused]] const int started =
-      ::sync_file_range(fd, end - length, length, SYNC_FILE_RANGE_WRITE);
-}
 
 // Copies `length` bytes at `from_offset` of `from` to `to_offset` of `to`: by the kernel where
 // it can, else through a buffer. With `written_out`, each piece of write_behind_bytes is set
@@ -39,7 +34,7 @@ bool copy_range(int from, off_t from_offset, int to, off_t to_offset, off_t leng
         ::copy_file_range(from, &in, to, &out, static_cast<size_t>(std::min(left, piece)), 0);
     if (copied > 0) {
       left -= copied;
-      if (written_out) write_behind(to, out, copied);
+      if (written_out) start_writing_out(to, out - copied, copied);
       continue;
     }
     if (copied < 0 && errno == EINTR) continue;
@@ -69,7 +64,7 @@ bool copy_range(int from, off_t from_offset, int to, off_t to_offset, off_t leng
     in += got;
     left -= got;
     if (written_out && (out - to_offset) % write_behind_bytes < got) {
-      write_behind(to, out, write_behind_bytes);
+      start_writing_out(to, out - write_behind_bytes, write_behind_bytes);
     }
   }
   return true;

@@ -66,6 +66,11 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+void start_writing_out(int fd, off_t offset, off_t length) {
+  // A hint: where the host refuses it, the flush still writes everything.
+  [[maybe_unused]] const int started = ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 bool same_file_state(const struct stat& now, const struct stat& was) {
   return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
          now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;

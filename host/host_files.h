@@ -29,6 +29,11 @@ bool refused_access(int error_number);
 // The folder holding the host path `path`: "." for a bare name, "/" for an entry of the root.
 std::string folder_of(const std::string& path);
 
+// Sets the host writing the `length` bytes at `offset` of the open file `fd` out to its disk,
+// without waiting for it: only a head start, so that the disk works while the program goes on
+// and the flush that makes the file safe finds little left to write.
+void start_writing_out(int fd, off_t offset, off_t length);
+
 // Whether the file that `now` describes is still the file `was` described, unchanged as far as
 // its status tells: the same device, inode, size and time of last change of its data.
 bool same_file_state(const struct stat& now, const struct stat& was);

@@ -40,8 +40,7 @@ bool write_all(int fd, const char* data, size_t size) {
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end >= 0 && end / write_behind_bytes != (end - written) / write_behind_bytes) {
       const off_t boundary = end / write_behind_bytes * write_behind_bytes;
-      ::sync_file_range(fd, boundary - write_behind_bytes, write_behind_bytes,
-                        SYNC_FILE_RANGE_WRITE);
+      start_writing_out(fd, boundary - write_behind_bytes, write_behind_bytes);
     }
   }
   return true;

@@ -10,6 +10,7 @@
 
 #include "dostext/dos_text.h"
 #include "drives/dos_drives.h"
+#include "host/host_files.h"
 #include "host/text_helpers.h"
 
 namespace razadaruz {
@@ -98,8 +99,8 @@ bool host_copy(StartupSink* sink, uint64_t offset, size_t size) {
     left -= static_cast<size_t>(moved);
     at += static_cast<uint64_t>(moved);
     if (at == piece_end) {
-      ::sync_file_range(out, static_cast<off_t>(piece_end - copy_piece),
-                        static_cast<off_t>(copy_piece), SYNC_FILE_RANGE_WRITE);
+      start_writing_out(out, static_cast<off_t>(piece_end - copy_piece),
+                        static_cast<off_t>(copy_piece));
     }
   }
   return true;
