@@ -126,8 +126,12 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
   // A signal the handler leaves waiting lets the run go on where it was.
   action.sa_flags = SA_RESTART;
   sigfillset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     sigaction(signal_number, &action, nullptr);
+    sigaddset(&ending, signal_number);
+  }
   const ScriptedOutcome prepared = prepare_scripted_install(command_line);
   if (prepared.exit_status != 0) {
     say_error(prepared.error);
@@ -184,6 +188,9 @@ int complete_without_screens(const razadaruz::CommandLine& command_line,
     outcome.output = "Would make the folder " + made.back() + " as drive C:.\n" + outcome.output;
   }
   take_back_made_folders();
+  // The run is over once its report goes out: a signal then would put the kept report after it,
+  // so none is taken any more, and the run ends with its own status.
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
   const int printed = print_and_exit_status(outcome.output);
   // A signal that waited for a record that no step made: the run has ended all the same.
   if (signal_waiting_for_the_record() != 0) return 128 + signal_waiting_for_the_record();
