@@ -150,6 +150,27 @@ bool directory_stands(int work_fd, const WrittenEntry& entry, std::string* reaso
   return false;
 }
 
+// Whether the entries of `written` in the file system at `offset` of the copy `work_fd` stand
+// there as written: each file read back, each directory seen in its parent's listing.
+bool entries_stand(int work_fd, uint64_t offset, const std::string& folder,
+                   const std::vector<WrittenEntry>& written, std::string* reason) {
+  // A directory with a file written in it is seen to stand when that file reads back.
+  std::vector<const WrittenEntry*> files;
+  for (const WrittenEntry& entry : written) {
+    if (entry.layout.offset == offset && !entry.directory) files.push_back(&entry);
+  }
+  if (!files_read_back(work_fd, offset, folder, files, reason)) return false;
+  for (const WrittenEntry& entry : written) {
+    if (entry.layout.offset != offset || !entry.directory) continue;
+    const bool holds_file = std::any_of(files.begin(), files.end(), [&](const WrittenEntry* file) {
+      return file->levels.size() > entry.levels.size() &&
+             std::equal(entry.levels.begin(), entry.levels.end(), file->levels.begin());
+    });
+    if (!holds_file && !directory_stands(work_fd, entry, reason)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void note_written_file(int drive, const std::vector<std::string>& levels, int bytes_fd) {
@@ -187,23 +208,15 @@ bool work_copy_verified(int work_fd, const std::string& folder, const DiskImageL
     if (!seen) file_systems.push_back(entry.layout);
   }
   for (const DiskImageLayout& checked : file_systems) {
-    // A directory with a file written in it is seen to stand when that file reads back.
-    std::vector<const WrittenEntry*> files;
-    for (const WrittenEntry& entry : written) {
-      if (entry.layout.offset == checked.offset && !entry.directory) files.push_back(&entry);
-    }
-    if (!files_read_back(work_fd, checked.offset, folder, files, reason)) return false;
-    for (const WrittenEntry& entry : written) {
-      if (entry.layout.offset != checked.offset || !entry.directory) continue;
-      const bool holds_file =
-          std::any_of(files.begin(), files.end(), [&](const WrittenEntry* file) {
-            return file->levels.size() > entry.levels.size() &&
-                   std::equal(entry.levels.begin(), entry.levels.end(), file->levels.begin());
-          });
-      if (!holds_file && !directory_stands(work_fd, entry, reason)) return false;
-    }
+    // fsck.fat reads the copy while the files are read back from it; both only read. What the
+    // files show is said first, as it tells more of what went wrong.
+    FileSystemCheckUnderWay check;
+    begin_file_system_check(work_fd, folder, checked, false, &check);
+    const bool stands = entries_stand(work_fd, checked.offset, folder, written, reason);
     std::string found;
-    if (!check_file_system(work_fd, folder, checked, &found)) {
+    const bool sound = end_file_system_check(&check, &found);
+    if (!stands) return false;
+    if (!sound) {
       *reason = "after the changes, its file system " + found;
       return false;
     }

@@ -197,40 +197,53 @@ std::string fsck_findings(const std::string& output, int status) {
   return words;
 }
 
-bool check_file_system(int image_fd, const std::string& folder, const DiskImageLayout& layout,
-                       std::string* found, int* kept_copy) {
+void begin_file_system_check(int image_fd, const std::string& folder,
+                             const DiskImageLayout& layout, bool keep_copy,
+                             FileSystemCheckUnderWay* check) {
+  *check = FileSystemCheckUnderWay{};
   int checked_fd = image_fd;
-  int part_fd = -1;
   if (layout.offset != 0) {
     // fsck.fat takes no offset: it reads the partition from a file of its own, beside the
     // image where a reflink may make it free, else among the temporary files.
     for (const std::string& place : {folder, temporary_folder()}) {
-      part_fd = unnamed_file_in(place);
-      if (part_fd < 0) continue;
+      check->part_fd = unnamed_file_in(place);
+      if (check->part_fd < 0) continue;
       // Only a copy beside the image can become the image.
-      if (place != folder) kept_copy = nullptr;
+      check->copy_kept = keep_copy && place == folder;
       // A copy that may become the image goes to the disk as it is made.
       if (copy_file_part(image_fd, static_cast<off_t>(layout.offset),
-                         static_cast<off_t>(layout.length), part_fd, kept_copy != nullptr)) {
+                         static_cast<off_t>(layout.length), check->part_fd, check->copy_kept)) {
         break;
       }
-      ::close(part_fd);
-      part_fd = -1;
+      ::close(check->part_fd);
+      check->part_fd = -1;
     }
-    if (part_fd < 0) {
-      *found = "cannot be checked: its partition cannot be copied for fsck.fat (" +
-               error_words(errno) + ")";
-      return false;
+    if (check->part_fd < 0) {
+      check->found = "cannot be checked: its partition cannot be copied for fsck.fat (" +
+                     error_words(errno) + ")";
+      return;
     }
-    checked_fd = part_fd;
+    checked_fd = check->part_fd;
   }
-  const ProgramRun run =
-      run_host_program({fsck_program, "-n", "/dev/fd/3"}, fsck_environment(), {{checked_fd, 3}});
-  if (kept_copy != nullptr && part_fd >= 0 && run.status == 0) {
-    *kept_copy = part_fd;
-  } else if (part_fd >= 0) {
-    ::close(part_fd);
+  // fsck.fat reads the file from its own descriptor: the caller's may close once it has begun.
+  check->run =
+      start_host_program({fsck_program, "-n", "/dev/fd/3"}, fsck_environment(), {{checked_fd, 3}});
+  check->running = true;
+}
+
+bool end_file_system_check(FileSystemCheckUnderWay* check, std::string* found, int* kept_copy) {
+  if (!check->running) {
+    *found = check->found;
+    return false;
   }
+  check->running = false;
+  const ProgramRun run = finish_host_program(&check->run);
+  if (kept_copy != nullptr && check->copy_kept && check->part_fd >= 0 && run.status == 0) {
+    *kept_copy = check->part_fd;
+  } else if (check->part_fd >= 0) {
+    ::close(check->part_fd);
+  }
+  check->part_fd = -1;
   if (run.status < 0) {
     *found = "cannot be checked: " + program_complaint(fsck_program, run, "fsck.fat did not end");
     return false;
@@ -239,6 +252,13 @@ bool check_file_system(int image_fd, const std::string& folder, const DiskImageL
       run.status == 0 ? "" : fsck_findings(run.output + run.errors, run.status);
   *found = findings.empty() ? "" : "is damaged: " + findings;
   return findings.empty();
+}
+
+bool check_file_system(int image_fd, const std::string& folder, const DiskImageLayout& layout,
+                       std::string* found, int* kept_copy) {
+  FileSystemCheckUnderWay check;
+  begin_file_system_check(image_fd, folder, layout, kept_copy != nullptr, &check);
+  return end_file_system_check(&check, found, kept_copy);
 }
 
 bool image_file_system_sound_at(int image_fd, int disk_fd, const std::string& path,

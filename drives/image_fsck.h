@@ -11,6 +11,7 @@
 #include <string>
 
 #include "drives/disk_image_probe.h"
+#include "host/host_program.h"
 
 namespace razadaruz {
 
@@ -25,6 +26,22 @@ bool fsck_installed();
 // given there, for a command to change.
 bool check_file_system(int image_fd, const std::string& folder, const DiskImageLayout& layout,
                        std::string* found, int* kept_copy = nullptr);
+
+// check_file_system in two halves, so that the check goes on while other work is done: the
+// begin copies the partition where one is needed and starts fsck.fat, the end waits for it and
+// gives what check_file_system gives. Each check begun must be ended.
+struct FileSystemCheckUnderWay {
+  StartedProgram run;
+  bool running = false;    // whether fsck.fat was started; else `found` says why not
+  std::string found;
+  int part_fd = -1;        // the partition copy it reads, when the file system has an offset
+  bool copy_kept = false;  // whether that copy, made beside the image, may be given on
+};
+void begin_file_system_check(int image_fd, const std::string& folder,
+                             const DiskImageLayout& layout, bool keep_copy,
+                             FileSystemCheckUnderWay* check);
+bool end_file_system_check(FileSystemCheckUnderWay* check, std::string* found,
+                           int* kept_copy = nullptr);
 
 // check_file_system for the image at the host path `path` as it is now: a verdict already
 // given for this very file (its device, inode, size and time unchanged) is given again.
