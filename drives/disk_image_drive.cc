@@ -26,6 +26,9 @@ namespace razadaruz {
 
 namespace {
 
+// Whether the attributes of the files read are read beside them (read_attributes_along).
+bool attributes_along = false;
+
 bool is_image(int drive) {
   return drive >= 0 && drive < image_drive_count && !images[drive].path.empty();
 }
@@ -161,6 +164,10 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
   state.check_pending = !image_path.empty() && fsck_installed();
 }
 
+void read_attributes_along(bool along) {
+  attributes_along = along;
+}
+
 void check_mapped_images() {
   for (int drive = 0; drive < image_drive_count; ++drive)
     settle_check(images[drive]);
@@ -265,8 +272,21 @@ int open_image_file(int drive, const std::vector<std::string>& levels) {
     paths.push_back(mtools_path(file, file.size()));
   std::vector<int> fds;
   std::string reason;
-  if (!copy_out_files(image.fd, layout_on(state, image.fd).offset, paths, &fds, &reason)) {
-    refuse(errno, reason);
+  const uint64_t offset = layout_on(state, image.fd).offset;
+  // A run that writes the files it reads reads their attributes beside them, for the files it
+  // writes over to keep: mattrib runs while mcopy copies.
+  StartedMtools attributes_run;
+  if (attributes_along) attributes_run = start_mtools("mattrib", image.fd, offset, paths);
+  const bool copied_out = copy_out_files(image.fd, offset, paths, &fds, &reason);
+  const int copy_error = errno;
+  std::vector<std::vector<std::string>> attributes;
+  bool attributes_read = false;
+  if (attributes_along) {
+    const MtoolsRun run = finish_mtools(&attributes_run);
+    attributes_read = run.status == 0 && parse_mattrib_run(run.output, paths, &attributes);
+  }
+  if (!copied_out) {
+    refuse(copy_error, reason);
     return -1;
   }
   // mcopy can end with status 0 though a write of the bytes it read failed: a copy counts only
@@ -282,7 +302,8 @@ int open_image_file(int drive, const std::vector<std::string>& levels) {
       if (fds[i] >= 0) ::close(fds[i]);
       continue;
     }
-    state.read_files.push_back(ReadFile{wanted[i], fds[i]});
+    state.read_files.push_back(ReadFile{wanted[i], fds[i], {}});
+    if (attributes_read) state.read_files.back().attributes = AttributesRead{true, attributes[i]};
     if (i == 0) result = reopen_for_reading(state, fds[i]);
   }
   if (result < 0) {

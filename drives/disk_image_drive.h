@@ -31,6 +31,11 @@ void map_image_drive(int drive, const std::string& image_path, const DiskImageLa
 // a disk that cannot be read. For a moment when the installer has nothing else to do.
 void check_mapped_images();
 
+// Whether a run of mattrib beside each run of mcopy that reads files reads their attributes, so
+// that the files written over them keep theirs without a run of their own: for a run without
+// the screens, which writes right after reading the files it writes over.
+void read_attributes_along(bool along);
+
 // Makes the image of `drive` a write-protected disk (its emulator's set-up marks it so), or
 // a disk that may be written; mapping the drive again lifts the protection.
 void set_image_write_protected(int drive, bool write_protected);

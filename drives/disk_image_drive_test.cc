@@ -249,23 +249,6 @@ TEST_F(DiskImageDriveTest, AFileTooLargeForTheImageLeavesTheOldOneWhole) {
   EXPECT_EQ(fsck_complaints(floppy, 0, 1474560, root + "/partition"), "");
 }
 
-TEST_F(DiskImageDriveTest, AReplacedFileKeepsItsReadOnlyHiddenAndSystemAttributes) {
-  std::string output;
-  std::string error;
-  const std::string image = hdd + "@@" + std::to_string(offset());
-  ASSERT_TRUE(
-      run_host_tool({"mattrib", "-i", image, "+r", "+h", "+s", "::/CONFIG.SYS"}, &output, &error))
-      << error;
-  ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
-  ASSERT_TRUE(replace_dos_file("C:\\NEW.SYS", "new\r\n", nullptr));
-  ASSERT_TRUE(
-      run_host_tool({"mattrib", "-i", image, "::/CONFIG.SYS", "::/NEW.SYS"}, &output, &error))
-      << error;
-  EXPECT_EQ(output, "  A  SHR     ::/CONFIG.SYS\n  A          ::/NEW.SYS\n");
-  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
-  EXPECT_EQ(fsck(), "");
-}
-
 // Puts a folder of stand-in programs first on the PATH for the life of the object.
 class StandInPrograms {
  public:
@@ -288,6 +271,62 @@ class StandInPrograms {
   std::string folder_;
   std::string old_path_;
 };
+
+TEST_F(DiskImageDriveTest, AReplacedFileKeepsItsReadOnlyHiddenAndSystemAttributes) {
+  std::string output;
+  std::string error;
+  const std::string image = hdd + "@@" + std::to_string(offset());
+  ASSERT_TRUE(
+      run_host_tool({"mattrib", "-i", image, "+r", "+h", "+s", "::/CONFIG.SYS"}, &output, &error))
+      << error;
+  ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
+  ASSERT_TRUE(replace_dos_file("C:\\NEW.SYS", "new\r\n", nullptr));
+  ASSERT_TRUE(
+      run_host_tool({"mattrib", "-i", image, "::/CONFIG.SYS", "::/NEW.SYS"}, &output, &error))
+      << error;
+  EXPECT_EQ(output, "  A  SHR     ::/CONFIG.SYS\n  A          ::/NEW.SYS\n");
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
+  EXPECT_EQ(fsck(), "");
+}
+
+// Reads the attributes of the files read along with them for the life of the object.
+struct AttributesReadAlong {
+  AttributesReadAlong() { read_attributes_along(true); }
+  ~AttributesReadAlong() { read_attributes_along(false); }
+  AttributesReadAlong(const AttributesReadAlong&) = delete;
+  AttributesReadAlong& operator=(const AttributesReadAlong&) = delete;
+};
+
+// A file read before it is written over keeps the attributes read along with its bytes: its
+// write asks mattrib for none.
+TEST_F(DiskImageDriveTest, AFileReadBeforeItIsReplacedKeepsTheAttributesReadAlongWithIt) {
+  std::string output;
+  std::string error;
+  const std::string image = hdd + "@@" + std::to_string(offset());
+  ASSERT_TRUE(
+      run_host_tool({"mattrib", "-i", image, "+r", "+h", "+s", "::/CONFIG.SYS"}, &output, &error))
+      << error;
+  const std::string path = std::getenv("PATH");
+  const std::string log = root + "/mattrib.log";
+  {
+    const StandInPrograms stand_ins(root + "/bin");
+    stand_ins.add("mattrib", "echo \"$*\" >> '" + log + "'\nPATH='" + path +
+                                 "' exec mattrib \"$@\"");
+    const AttributesReadAlong along;
+    std::string old;
+    ASSERT_TRUE(read_whole_dos_file("C:\\CONFIG.SYS", &old));
+    EXPECT_EQ(old, "FILES=20\r\n");
+    ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
+  }
+  ASSERT_TRUE(run_host_tool({"mattrib", "-i", image, "::/CONFIG.SYS"}, &output, &error)) << error;
+  EXPECT_EQ(output, "  A  SHR     ::/CONFIG.SYS\n");
+  EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
+  EXPECT_EQ(read_host(log), "-i /dev/fd/3@@" + std::to_string(offset()) +
+                      " ::/CONFIG.SYS\n-i /dev/fd/3@@0 +r +h +s ::/CONFIG.SYS\n")
+      << "the attributes are read along with the bytes and set once";
+  EXPECT_EQ(fsck(), "");
+}
+
 
 TEST_F(DiskImageDriveTest, AnMtoolsProgramThatNeverEndsFailsTheStepAndLeavesTheImageAsItWas) {
   const std::string before = read_host(hdd);

@@ -30,6 +30,13 @@ struct WrittenEntry {
   int bytes_fd = -1;  // a file's bytes as written, a host file; -1 for a directory or none
 };
 
+// The read-only, hidden and system attributes of a file of an image, as mattrib sets them
+// ("+r", "+h", "+s"), when they were read along with its bytes.
+struct AttributesRead {
+  bool known = false;
+  std::vector<std::string> letters;
+};
+
 // A change that the command under way holds for an image's copy, made there when the command
 // ends (image_pending.h).
 struct PendingChange {
@@ -40,12 +47,14 @@ struct PendingChange {
   bool keeps_attributes = false;    // a file written over one of the image's, whose attributes
                                     // it keeps
   bool directory = false;           // a removal's entry is a directory
+  AttributesRead old_attributes;    // those it keeps, when read along with the old file
 };
 
 // A file of an image read while its listings held, kept so that it is read once.
 struct ReadFile {
   std::vector<std::string> levels;
   int fd = -1;
+  AttributesRead attributes;
 };
 
 // A disk image mapped as a drive, and the command under way on it.

@@ -89,8 +89,9 @@ const PendingChange* last_change_of(const ImageDrive& state,
 }
 
 // Drops the held writes of `levels`; gives whether the last of them wrote over an entry of the
-// image's own.
-bool drop_writes_of(ImageDrive& state, const std::vector<std::string>& levels, bool* dropped) {
+// image's own, and the attributes it knew of that entry.
+bool drop_writes_of(ImageDrive& state, const std::vector<std::string>& levels, bool* dropped,
+                    AttributesRead* old_attributes = nullptr) {
   bool over_image = false;
   *dropped = false;
   for (auto it = state.pending.begin(); it != state.pending.end();) {
@@ -99,6 +100,7 @@ bool drop_writes_of(ImageDrive& state, const std::vector<std::string>& levels, b
       continue;
     }
     over_image = it->keeps_attributes;
+    if (old_attributes != nullptr) *old_attributes = it->old_attributes;
     *dropped = true;
     if (it->bytes_fd >= 0) ::close(it->bytes_fd);
     it = state.pending.erase(it);
@@ -128,24 +130,12 @@ bool attributes_of(const ImageDrive& state, const std::vector<std::string>& path
   attributes->clear();
   if (paths.empty()) return true;
   const MtoolsRun run = run_mtools("mattrib", state.work_fd, state.work_layout.offset, paths);
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < run.output.size();) {
-    size_t end = run.output.find('\n', at);
-    if (end == std::string::npos) end = run.output.size();
-    if (end > at) lines.push_back(run.output.substr(at, end - at));
-    at = end + 1;
-  }
-  bool read = run.status == 0 && lines.size() == paths.size();
-  for (size_t i = 0; read && i < paths.size(); ++i) {
-    std::vector<std::string> letters;
-    read = lines[i].ends_with(paths[i]) && parse_mattrib_letters(lines[i], &letters);
-    attributes->push_back(letters);
-  }
-  if (!read) {
+  if (run.status != 0 || !parse_mattrib_run(run.output, paths, attributes)) {
     *reason = "the attributes of the old files cannot be read";
     refuse(EIO, *reason);
+    return false;
   }
-  return read;
+  return true;
 }
 
 // The entries that the held writes make, as a tree below the root in the order they were made.
@@ -177,16 +167,21 @@ std::vector<StagedEntry> staged_writes(const ImageDrive& state) {
 void hold_file(int drive, const std::vector<std::string>& levels, int bytes_fd) {
   ImageDrive& state = images[drive];
   bool dropped = false;
-  bool over_image = drop_writes_of(state, levels, &dropped);
+  AttributesRead old_attributes;
+  bool over_image = drop_writes_of(state, levels, &dropped, &old_attributes);
   if (!dropped && last_change_of(state, levels) == nullptr) {
     ImageLookupResult found;
     over_image = look_up(drive, state.work_fd, levels, &found) && found.existing == levels.size();
+    for (const ReadFile& file : state.read_files) {
+      if (over_image && file.levels == levels) old_attributes = file.attributes;
+    }
   }
-  hold(state, PendingChange{Kind::file, levels, bytes_fd, over_image, false});
+  hold(state, PendingChange{Kind::file, levels, bytes_fd, over_image, false,
+                            std::move(old_attributes)});
 }
 
 void hold_directory(int drive, const std::vector<std::string>& levels) {
-  hold(images[drive], PendingChange{Kind::directory, levels, -1, false, true});
+  hold(images[drive], PendingChange{Kind::directory, levels, -1, false, true, {}});
 }
 
 void hold_removal(int drive, const std::vector<std::string>& levels, bool directory) {
@@ -197,7 +192,7 @@ void hold_removal(int drive, const std::vector<std::string>& levels, bool direct
   // Only removals of `levels` are left held. The image holds the entry when none is and the
   // command wrote none or wrote over the image's; what the command made over nothing goes
   // with nothing left to remove.
-  const PendingChange removal{Kind::removal, levels, -1, false, directory};
+  const PendingChange removal{Kind::removal, levels, -1, false, directory, {}};
   if (last_change_of(state, levels) == nullptr && (!dropped || over_image)) {
     hold(state, removal);
   } else {
@@ -237,7 +232,8 @@ int held_file_bytes(const ImageDrive& state, const std::vector<std::string>& lev
 bool make_pending_changes(ImageDrive& state, std::string* reason) {
   std::vector<std::string> removed_files;
   std::vector<std::string> removed_directories;
-  std::vector<std::string> kept;
+  std::vector<const PendingChange*> kept;  // files written over the image's, which keep
+  std::vector<std::string> unknown;        // their attributes: those not read along yet
   std::vector<const PendingChange*> removed_directory_changes;
   for (const PendingChange& change : state.pending) {
     if (change.kind == Kind::removal && change.directory) {
@@ -245,7 +241,8 @@ bool make_pending_changes(ImageDrive& state, std::string* reason) {
     } else if (change.kind == Kind::removal) {
       removed_files.push_back(path_of(change.levels));
     } else if (change.keeps_attributes) {
-      kept.push_back(path_of(change.levels));
+      kept.push_back(&change);
+      if (!change.old_attributes.known) unknown.push_back(path_of(change.levels));
     }
   }
   // The deepest directories go first, so that each is empty when its turn comes.
@@ -266,7 +263,7 @@ bool make_pending_changes(ImageDrive& state, std::string* reason) {
       run_on_copy(state, "mdel", {}, removed_files, "the file cannot be removed", reason) &&
       run_on_copy(state, "mrd", {}, removed_directories, "the directory cannot be removed",
                   reason) &&
-      attributes_of(state, kept, &attributes, reason);
+      attributes_of(state, unknown, &attributes, reason);
   if (!done) return false;
   if (!copy_in_entries(state.work_fd, state.work_layout.offset, "::/", staged_writes(state),
                        reason)) {
@@ -277,8 +274,11 @@ bool make_pending_changes(ImageDrive& state, std::string* reason) {
   }
   // The files written over the image's own keep their attributes, set in one run for each set.
   std::map<std::vector<std::string>, std::vector<std::string>> by_attributes;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (!attributes[i].empty()) by_attributes[attributes[i]].push_back(kept[i]);
+  size_t read = 0;
+  for (const PendingChange* change : kept) {
+    const std::vector<std::string>& letters =
+        change->old_attributes.known ? change->old_attributes.letters : attributes[read++];
+    if (!letters.empty()) by_attributes[letters].push_back(path_of(change->levels));
   }
   for (const auto& [letters, paths] : by_attributes) {
     if (!run_on_copy(state, "mattrib", letters, paths,

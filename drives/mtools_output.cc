@@ -98,4 +98,23 @@ bool parse_mattrib_letters(const std::string& output, std::vector<std::string>* 
   return true;
 }
 
+bool parse_mattrib_run(const std::string& output, const std::vector<std::string>& paths,
+                       std::vector<std::vector<std::string>>* attributes) {
+  attributes->clear();
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < output.size();) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    if (end > at) lines.push_back(output.substr(at, end - at));
+    at = end + 1;
+  }
+  if (lines.size() != paths.size()) return false;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::vector<std::string> letters;
+    if (!lines[i].ends_with(paths[i]) || !parse_mattrib_letters(lines[i], &letters)) return false;
+    attributes->push_back(std::move(letters));
+  }
+  return true;
+}
+
 }  // namespace razadaruz

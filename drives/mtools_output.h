@@ -30,4 +30,10 @@ bool mdir_listing_whole(const std::string& output);
 // that order. False when the output names no path.
 bool parse_mattrib_letters(const std::string& output, std::vector<std::string>* attributes);
 
+// The letters (parse_mattrib_letters) of each of `paths` from what one run of `mattrib PATHS`
+// printed, a line for each path in their order. False when a line is missing or names
+// another path.
+bool parse_mattrib_run(const std::string& output, const std::vector<std::string>& paths,
+                       std::vector<std::vector<std::string>>* attributes);
+
 }  // namespace razadaruz

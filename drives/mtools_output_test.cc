@@ -72,6 +72,29 @@ TEST(MtoolsOutput, AttributesAreTheLettersBeforeThePath) {
   }
 }
 
+// One run for several paths: a line for each, in their order, or nothing can be taken.
+TEST(MtoolsOutput, AttributesOfSeveralPathsComeALineForEachInTheirOrder) {
+  const std::vector<std::string> paths = {"::/CONFIG.SYS", "::/AUTOEXEC.BAT"};
+  const struct {
+    std::string output;
+    bool read;
+    std::vector<std::vector<std::string>> attributes;
+  } cases[] = {
+      {"  A  S R     ::/CONFIG.SYS\n  A          ::/AUTOEXEC.BAT\n", true, {{"+r", "+s"}, {}}},
+      {"  A          ::/CONFIG.SYS\n", false, {}},                            // a path left out
+      {"  A          ::/AUTOEXEC.BAT\n  A          ::/CONFIG.SYS\n", false, {}},  // out of order
+      {"", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::vector<std::string>> attributes;
+    EXPECT_EQ(parse_mattrib_run(c.output, paths, &attributes), c.read);
+    if (c.read) {
+      EXPECT_EQ(attributes, c.attributes);
+    }
+  }
+}
+
 // mdir can exit 0 with part of its listing lost to a failed write: only a listing whose count
 // matches its entry lines is whole.
 TEST(MtoolsOutput, AListingIsWholeOnlyWhenItsCountMatchesItsEntries) {

@@ -209,10 +209,13 @@ int main(int argc, char** argv) {
   const char* home = std::getenv("HOME");
   CommandLine command_line = parse_command_line(argc - 1, argv + 1, home);
   // A run without the screens changes its images right after checking them: the copies of
-  // their partitions that the checks read become the copies it changes.
-  keep_checked_copies((command_line.action == CommandAction::complete ||
-                       command_line.action == CommandAction::uninstall) &&
-                      !command_line.dry_run);
+  // their partitions that the checks read become the copies it changes, and the attributes of
+  // the files it reads are read with them.
+  const bool changes_at_once = (command_line.action == CommandAction::complete ||
+                                command_line.action == CommandAction::uninstall) &&
+                               !command_line.dry_run;
+  keep_checked_copies(changes_at_once);
+  read_attributes_along(changes_at_once);
   if (command_line.action == CommandAction::run) {
     // The images' runs of mtools go on while the terminal is looked up.
     begin_drive_image_probes(command_line.drives);
