@@ -272,19 +272,22 @@ class StandInPrograms {
   std::string old_path_;
 };
 
-TEST_F(DiskImageDriveTest, AReplacedFileKeepsItsReadOnlyHiddenAndSystemAttributes) {
+// What mattrib prints with `arguments` on the file system of `image` at `offset`, or why it
+// failed.
+std::string image_mattrib(const std::string& image, uint64_t offset,
+                          std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"mattrib", "-i", image + "@@" + std::to_string(offset)});
   std::string output;
   std::string error;
-  const std::string image = hdd + "@@" + std::to_string(offset());
-  ASSERT_TRUE(
-      run_host_tool({"mattrib", "-i", image, "+r", "+h", "+s", "::/CONFIG.SYS"}, &output, &error))
-      << error;
+  return run_host_tool(arguments, &output, &error) ? output : "(mattrib fails: " + error + ")";
+}
+
+TEST_F(DiskImageDriveTest, AReplacedFileKeepsItsReadOnlyHiddenAndSystemAttributes) {
+  ASSERT_EQ(image_mattrib(hdd, offset(), {"+r", "+h", "+s", "::/CONFIG.SYS"}), "");
   ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
   ASSERT_TRUE(replace_dos_file("C:\\NEW.SYS", "new\r\n", nullptr));
-  ASSERT_TRUE(
-      run_host_tool({"mattrib", "-i", image, "::/CONFIG.SYS", "::/NEW.SYS"}, &output, &error))
-      << error;
-  EXPECT_EQ(output, "  A  SHR     ::/CONFIG.SYS\n  A          ::/NEW.SYS\n");
+  EXPECT_EQ(image_mattrib(hdd, offset(), {"::/CONFIG.SYS", "::/NEW.SYS"}),
+            "  A  SHR     ::/CONFIG.SYS\n  A          ::/NEW.SYS\n");
   EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
   EXPECT_EQ(fsck(), "");
 }
@@ -300,12 +303,7 @@ struct AttributesReadAlong {
 // A file read before it is written over keeps the attributes read along with its bytes: its
 // write asks mattrib for none.
 TEST_F(DiskImageDriveTest, AFileReadBeforeItIsReplacedKeepsTheAttributesReadAlongWithIt) {
-  std::string output;
-  std::string error;
-  const std::string image = hdd + "@@" + std::to_string(offset());
-  ASSERT_TRUE(
-      run_host_tool({"mattrib", "-i", image, "+r", "+h", "+s", "::/CONFIG.SYS"}, &output, &error))
-      << error;
+  ASSERT_EQ(image_mattrib(hdd, offset(), {"+r", "+h", "+s", "::/CONFIG.SYS"}), "");
   const std::string path = std::getenv("PATH");
   const std::string log = root + "/mattrib.log";
   {
@@ -318,8 +316,7 @@ TEST_F(DiskImageDriveTest, AFileReadBeforeItIsReplacedKeepsTheAttributesReadAlon
     EXPECT_EQ(old, "FILES=20\r\n");
     ASSERT_TRUE(replace_dos_file("C:\\CONFIG.SYS", "FILES=30\r\n", nullptr));
   }
-  ASSERT_TRUE(run_host_tool({"mattrib", "-i", image, "::/CONFIG.SYS"}, &output, &error)) << error;
-  EXPECT_EQ(output, "  A  SHR     ::/CONFIG.SYS\n");
+  EXPECT_EQ(image_mattrib(hdd, offset(), {"::/CONFIG.SYS"}), "  A  SHR     ::/CONFIG.SYS\n");
   EXPECT_EQ(file("::/CONFIG.SYS"), "FILES=30\r\n");
   EXPECT_EQ(read_host(log), "-i /dev/fd/3@@" + std::to_string(offset()) +
                       " ::/CONFIG.SYS\n-i /dev/fd/3@@0 +r +h +s ::/CONFIG.SYS\n")
