@@ -33,8 +33,12 @@ FILES = {"CONFIG.SYS": CONFIG, "AUTOEXEC.BAT": b"@ECHO OFF\r\nPATH C:\\DOS\r\n"}
 
 # Runs the mtools program of its own name under strace, failing the write that is the
 # INJECT_AT-th of all the mtools programs of the run; INJECT_STATE counts the writes so far.
+# Programs the run starts side by side take their turns here, so that the count holds and one
+# write, and one only, fails.
 WRAPPER = """#!/bin/bash
 real=%(folder)s/$(basename "$0")
+exec 9>>"$INJECT_STATE.lock"
+flock 9
 seen=$(cat "$INJECT_STATE")
 left=$((INJECT_AT - seen))
 if [ "$left" -lt 1 ]; then exec "$real" "$@"; fi
@@ -291,6 +295,8 @@ class InjectedFaults(ImageTrials):
         with open(state) as f:
             reached = int(f.read()) >= at
         os.unlink(state)
+        if os.path.exists(state + ".lock"):
+            os.unlink(state + ".lock")
         return self.judge(image, run, old, reference, reached, "%s at write %d" % (fault, at))
 
     def test_a_write_error_or_a_short_write_at_each_of_the_first_60_writes_of_mtools(self):
