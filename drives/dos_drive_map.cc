@@ -19,6 +19,7 @@
 #include "drives/image_fsck.h"
 #include "drives/mtools.h"
 #include "drives/overlay_folder_drive.h"
+#include "host/host_files.h"
 
 namespace razadaruz {
 
@@ -131,9 +132,7 @@ SharedListing shared_listing;
 bool probe_holds(const DriveSpecs::Probe& probe, const std::string& path, int partition,
                  const struct stat& status) {
   return probe.done && probe.path == path && probe.partition == partition &&
-         probe.device == status.st_dev && probe.inode == status.st_ino &&
-         probe.size == status.st_size && probe.modified.tv_sec == status.st_mtim.tv_sec &&
-         probe.modified.tv_nsec == status.st_mtim.tv_nsec;
+         same_file_state(status, probe.status);
 }
 
 // Ends `under_way`, the probe of `path` (as `status` was then; null: unknown), into `probe`.
@@ -142,9 +141,7 @@ bool end_probe(const std::string& path, int partition, const struct stat* status
                std::string* error) {
   const bool image = end_disk_image_probe(under_way, layout, error);
   if (status != nullptr) {
-    *probe = DriveSpecs::Probe{
-        true,           path,           partition,       *layout,        image ? "" : *error,
-        status->st_dev, status->st_ino, status->st_size, status->st_mtim};
+    *probe = DriveSpecs::Probe{true, path, partition, *layout, image ? "" : *error, *status};
   }
   return image;
 }
@@ -212,8 +209,11 @@ void begin_drive_image_probes(const DriveSpecs& given) {
     start_probe_listing(probe);
 }
 
-void probe_drive_images(DriveSpecs* given) {
+void probe_drive_images(DriveSpecs* given, bool check_ahead) {
   if (begun_probes.empty()) begin_drive_image_probes(*given);
+  for (const BegunProbe& each : begun_probes) {
+    if (check_ahead && each.probe.sound) begin_check_ahead(each.path, each.probe.found);
+  }
   finish_shared_listing(&shared_listing);
   std::vector<BegunProbe> begun = std::exchange(begun_probes, {});
   for (BegunProbe& each : begun) {

@@ -42,10 +42,7 @@ struct DriveSpecs {
     int partition = 0;
     DiskImageLayout layout;
     std::string refusal;  // why the file is refused as an image; empty when it is one
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
+    struct stat status {};  // of the file probed
   };
   Probe probes[drive_count];
 };
@@ -58,8 +55,10 @@ bool probe_drive_image(const std::string& path, int partition, DriveSpecs::Probe
 
 // Probes, as probe_drive_image does, the file of every letter of `given` that is a regular
 // file, the images side by side (their runs of mtools overlap), and keeps what each probe found
-// in `given->probes`, a refusal as well, for probe_drive_image to give again.
-void probe_drive_images(DriveSpecs* given);
+// in `given->probes`, a refusal as well, for probe_drive_image to give again. With
+// `check_ahead`, the file systems of the images are checked meanwhile (begin_check_ahead), for
+// a run that checks them next.
+void probe_drive_images(DriveSpecs* given, bool check_ahead = false);
 
 // Begins the probes of probe_drive_images and leaves their runs of mtools going, for the next
 // call of probe_drive_images to end, so that the run can go on meanwhile with what does not

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "drives/image_copies.h"
@@ -110,10 +111,7 @@ std::vector<std::string> fsck_environment() {
 struct Verdict {
   std::string path;
   uint64_t offset;
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  struct timespec modified;
+  struct stat status;
   bool sound;
   std::string found;
   int copy_fd = -1;  // the partition copy the check read, kept for a command; -1 when none
@@ -123,10 +121,8 @@ bool copies_kept = false;
 
 bool same_file_as(const Verdict& verdict, const std::string& path, uint64_t offset,
                   const struct stat& status) {
-  return verdict.path == path && verdict.offset == offset && verdict.device == status.st_dev &&
-         verdict.inode == status.st_ino && verdict.size == status.st_size &&
-         verdict.modified.tv_sec == status.st_mtim.tv_sec &&
-         verdict.modified.tv_nsec == status.st_mtim.tv_nsec;
+  return verdict.path == path && verdict.offset == offset &&
+         same_file_state(status, verdict.status);
 }
 
 void keep_verdict(const std::string& path, uint64_t offset, const struct stat& status, bool sound,
@@ -134,13 +130,45 @@ void keep_verdict(const std::string& path, uint64_t offset, const struct stat& s
   for (Verdict& verdict : verdicts) {
     if (verdict.path == path && verdict.offset == offset) {
       if (verdict.copy_fd >= 0) ::close(verdict.copy_fd);
-      verdict = Verdict{path,           offset, status.st_dev, status.st_ino, status.st_size,
-                        status.st_mtim, sound,  found,         copy_fd};
+      verdict = Verdict{path, offset, status, sound, found, copy_fd};
       return;
     }
   }
-  verdicts.push_back(Verdict{path, offset, status.st_dev, status.st_ino, status.st_size,
-                             status.st_mtim, sound, found, copy_fd});
+  verdicts.push_back(Verdict{path, offset, status, sound, found, copy_fd});
+}
+
+// The checks begun ahead (begin_check_ahead), each of the file as it was when it began.
+struct CheckAhead {
+  std::string path;
+  uint64_t offset;
+  struct stat status;
+  FileSystemCheckUnderWay check;
+};
+std::vector<CheckAhead> checks_ahead;
+
+// Ends the checks begun ahead that no one asked for, so that no fsck.fat outlives the run.
+void end_checks_ahead() {
+  for (CheckAhead& ahead : checks_ahead) {
+    std::string found;
+    end_file_system_check(&ahead.check, &found);
+  }
+  checks_ahead.clear();
+}
+
+// Ends the check begun ahead of the file system at `offset` of `path`; true with its verdict
+// (`found`, the kept copy in `copy_fd` when `keep`) when it was of the file as `status` says
+// it is now.
+bool end_check_ahead(const std::string& path, uint64_t offset, const struct stat& status,
+                     bool keep, bool* sound, std::string* found, int* copy_fd) {
+  for (auto it = checks_ahead.begin(); it != checks_ahead.end(); ++it) {
+    if (it->path != path || it->offset != offset) continue;
+    CheckAhead ahead = std::move(*it);
+    checks_ahead.erase(it);
+    const bool same = same_file_state(status, ahead.status);
+    *sound = end_file_system_check(&ahead.check, found, same && keep ? copy_fd : nullptr);
+    return same;
+  }
+  return false;
 }
 
 }  // namespace
@@ -276,10 +304,30 @@ bool image_file_system_sound_at(int image_fd, int disk_fd, const std::string& pa
   }
   int copy_fd = -1;
   const bool keep = copies_kept && disk_fd == image_fd && layout.offset != 0;
-  const bool sound =
-      check_file_system(disk_fd, folder_of(path), layout, found, keep ? &copy_fd : nullptr);
+  bool sound = false;
+  if (!end_check_ahead(path, layout.offset, status, keep, &sound, found, &copy_fd)) {
+    sound = check_file_system(disk_fd, folder_of(path), layout, found, keep ? &copy_fd : nullptr);
+  }
   keep_verdict(path, layout.offset, status, sound, *found, copy_fd);
   return sound;
+}
+
+void begin_check_ahead(const std::string& path, const DiskImageLayout& layout) {
+  if (needs_qemu(layout.format) || !fsck_installed()) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  CheckAhead ahead{path, layout.offset, {}, {}};
+  if (::fstat(fd, &ahead.status) == 0) {
+    // Kept as image_file_system_sound_at would keep it.
+    begin_file_system_check(fd, folder_of(path), layout, copies_kept && layout.offset != 0,
+                            &ahead.check);
+    if (checks_ahead.empty()) {
+      static const bool ended_at_exit = std::atexit(end_checks_ahead) == 0;
+      (void)ended_at_exit;
+    }
+    checks_ahead.push_back(std::move(ahead));
+  }
+  ::close(fd);
 }
 
 bool image_file_system_sound(const std::string& path, const DiskImageLayout& layout,

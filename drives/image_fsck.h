@@ -53,6 +53,12 @@ bool image_file_system_sound(const std::string& path, const DiskImageLayout& lay
 bool image_file_system_sound_at(int image_fd, int disk_fd, const std::string& path,
                                 const DiskImageLayout& layout, std::string* found);
 
+// Begins the check of the raw image at `path`, its file system where `layout` says, ahead of
+// image_file_system_sound, which ends it and gives its verdict when it is asked for the image
+// as it was then: the check runs while the run does what comes before. A check no one asks for
+// is ended when the program ends.
+void begin_check_ahead(const std::string& path, const DiskImageLayout& layout);
+
 // Whether the partition copies that the checks of raw images make beside them are kept, each
 // for a command to change (take_checked_copy): for a run without the screens, whose command
 // follows its checks at once; a run on the screens keeps none, for they would take the room

@@ -1,8 +1,17 @@
 #include "drives/image_fsck.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "drives/disk_image_test_fixture.h"
+#include "drives/dos_drives_test_fixture.h"
 
 namespace razadaruz {
 namespace {
@@ -49,6 +58,77 @@ TEST(FsckFindings, AreFaultsInWordsAndLeaveOutWhatCannotHarmAWrite) {
   // A status beyond "errors found" with nothing said is no sound file system.
   EXPECT_EQ(fsck_findings(frame, 8), "fsck.fat could not check it (status 8)");
   EXPECT_EQ(fsck_findings(frame + end, 0), "");
+}
+
+// A floppy image in a folder of its own, and fsck.fat first on the PATH as a stand-in that
+// notes each run in a log and then runs the real one.
+class CheckAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/razadaruz_check_ahead_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    root = name;
+    image = root + "/floppy.img";
+    std::string error;
+    if (!make_floppy_image(image, &error)) GTEST_SKIP() << "mtools is needed: " << error;
+    old_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    std::filesystem::create_directories(root + "/bin");
+    write_host(root + "/bin/fsck.fat", "#!/bin/sh\necho run >> '" + root + "/runs'\n" +
+                                           "PATH='" + old_path + "' exec fsck.fat \"$@\"\n");
+    ::chmod((root + "/bin/fsck.fat").c_str(), 0755);
+    ::setenv("PATH", (root + "/bin:" + old_path).c_str(), 1);
+    if (!fsck_installed()) GTEST_SKIP() << "fsck.fat (dosfstools) is needed";
+  }
+  void TearDown() override {
+    if (!old_path.empty()) ::setenv("PATH", old_path.c_str(), 1);
+    std::filesystem::remove_all(root);
+  }
+
+  // How many times fsck.fat ran.
+  int runs() const {
+    const std::string log = read_host(root + "/runs");
+    return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+  }
+
+  const DiskImageLayout floppy{0, 1474560, 0};
+  std::string root;
+  std::string image;
+  std::string old_path;
+};
+
+TEST_F(CheckAheadTest, AVerdictBegunAheadIsGivenWithoutASecondCheck) {
+  begin_check_ahead(image, floppy);
+  std::string found = "left over";
+  EXPECT_TRUE(image_file_system_sound(image, floppy, &found));
+  EXPECT_EQ(found, "");
+  EXPECT_EQ(runs(), 1);
+}
+
+// The file changed after its check began: that verdict is of another file system.
+TEST_F(CheckAheadTest, AnImageChangedAfterItsCheckBeganIsCheckedAgain) {
+  begin_check_ahead(image, floppy);
+  // A byte of the second FAT, which then differs from the first.
+  const int fd = ::open(image.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "\x5a", 1, 512 + 9 * 512 + 40), 1);
+  ::close(fd);
+  std::string found;
+  EXPECT_FALSE(image_file_system_sound(image, floppy, &found));
+  EXPECT_NE(found.find("is damaged"), std::string::npos) << found;
+  EXPECT_EQ(runs(), 2);
+}
+
+// A check no one asked for ends with the program: fsck.fat does not outlive it.
+TEST_F(CheckAheadTest, ACheckNoOneAskedForEndsWithTheProgram) {
+  write_host(root + "/bin/fsck.fat", "#!/bin/sh\nsleep 0.3\necho ended > '" + root +
+                                         "/ended'\n");
+  EXPECT_EXIT(
+      {
+        begin_check_ahead(image, floppy);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_host(root + "/ended"), "ended\n");
 }
 
 }  // namespace

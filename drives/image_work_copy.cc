@@ -33,8 +33,10 @@ bool put_in_place(ImageDrive& state, std::string* reason) {
     drop_work_copy(state);
     return false;
   }
-  // What the command wrote must read back as written, and the file system must check sound,
-  // before the copy may become the image.
+  // The changes start for the disk while they are verified, so that the flush below finds
+  // them there. What the command wrote must read back as written, and the file system must
+  // check sound, before the copy may become the image.
+  start_writing_out(state.work_fd, 0, 0);
   if (!work_copy_verified(state.work_fd, folder_of(state.path), state.work_layout, state.written,
                           reason)) {
     drop_work_copy(state);

@@ -234,7 +234,9 @@ void check_drive_folders(CommandLine& command_line) {
     command_line.error = std::move(error);
   };
   // The images are probed side by side first; the drives are then judged in their order.
-  probe_drive_images(&command_line.drives);
+  // Without the screens each image is checked below: its check goes on beside the probes.
+  probe_drive_images(&command_line.drives,
+                     command_line.action == CommandAction::complete && fsck_installed());
   for (int i = 0; i < 26; ++i) {
     const std::string& path = command_line.drives.paths[i];
     const int partition = command_line.drives.partitions[i];
