@@ -63,9 +63,7 @@ bool copy_range(int from, off_t from_offset, int to, off_t to_offset, off_t leng
     }
     in += got;
     left -= got;
-    if (written_out && (out - to_offset) % write_behind_bytes < got) {
-      start_writing_out(to, out - write_behind_bytes, write_behind_bytes);
-    }
+    if (written_out) write_out_completed_pieces(to, out, got, write_behind_bytes);
   }
   return true;
 }

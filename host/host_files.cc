@@ -71,6 +71,12 @@ void start_writing_out(int fd, off_t offset, off_t length) {
   [[maybe_unused]] const int started = ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
+void write_out_completed_pieces(int fd, off_t end, off_t written, off_t piece) {
+  const off_t first = (end - written) / piece * piece;
+  const off_t completed = end / piece * piece;
+  if (completed > first) start_writing_out(fd, first, completed - first);
+}
+
 bool same_file_state(const struct stat& now, const struct stat& was) {
   return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
          now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec;

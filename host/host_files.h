@@ -34,6 +34,10 @@ std::string folder_of(const std::string& path);
 // and the flush that makes the file safe finds little left to write.
 void start_writing_out(int fd, off_t offset, off_t length);
 
+// After `written` bytes that end at `end` of `fd`: sets the host writing out the pieces of
+// `piece` bytes, from the start of the file on, that those bytes completed, if any.
+void write_out_completed_pieces(int fd, off_t end, off_t written, off_t piece);
+
 // Whether the file that `now` describes is still the file `was` described, unchanged as far as
 // its status tells: the same device, inode, size and time of last change of its data.
 bool same_file_state(const struct stat& now, const struct stat& was);

@@ -38,10 +38,7 @@ bool write_all(int fd, const char* data, size_t size) {
     data += written;
     size -= static_cast<size_t>(written);
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    if (end >= 0 && end / write_behind_bytes != (end - written) / write_behind_bytes) {
-      const off_t boundary = end / write_behind_bytes * write_behind_bytes;
-      start_writing_out(fd, boundary - write_behind_bytes, write_behind_bytes);
-    }
+    if (end >= 0) write_out_completed_pieces(fd, end, written, write_behind_bytes);
   }
   return true;
 }

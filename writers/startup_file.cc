@@ -98,10 +98,7 @@ bool host_copy(StartupSink* sink, uint64_t offset, size_t size) {
     }
     left -= static_cast<size_t>(moved);
     at += static_cast<uint64_t>(moved);
-    if (at == piece_end) {
-      start_writing_out(out, static_cast<off_t>(piece_end - copy_piece),
-                        static_cast<off_t>(copy_piece));
-    }
+    write_out_completed_pieces(out, static_cast<off_t>(at), moved, static_cast<off_t>(copy_piece));
   }
   return true;
 }
