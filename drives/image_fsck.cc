@@ -321,10 +321,7 @@ void begin_check_ahead(const std::string& path, const DiskImageLayout& layout) {
     // Kept as image_file_system_sound_at would keep it.
     begin_file_system_check(fd, folder_of(path), layout, copies_kept && layout.offset != 0,
                             &ahead.check);
-    if (checks_ahead.empty()) {
-      static const bool ended_at_exit = std::atexit(end_checks_ahead) == 0;
-      (void)ended_at_exit;
-    }
+    [[maybe_unused]] static const bool ended_at_exit = std::atexit(end_checks_ahead) == 0;
     checks_ahead.push_back(std::move(ahead));
   }
   ::close(fd);
